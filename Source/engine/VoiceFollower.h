@@ -1,0 +1,30 @@
+#pragma once
+
+namespace corvane
+{
+
+/** Follows the presence of the voice in the input, relative to its own decaying peak.
+    The envelope (0 = no voice, 1 = voice present) drives the ducking of the echoes. */
+class VoiceFollower
+{
+public:
+    /** Sets the sample-rate constants and clears the envelope and the peak. */
+    void prepare (double sampleRate) noexcept;
+
+    /** Release time follows the tempo: one eighth note, 0.12 to 0.4 s. */
+    void setTempo (double bpm) noexcept;
+
+    /** One mono input sample in (finite), the new envelope out. */
+    float update (float m) noexcept;
+
+    float envelope = 0.0f;
+    float peakDb = -70.0f;
+    float attackCoefficient = 0.0f;
+    float releasePerSample = 0.0f;
+    float peakDecayPerSample = 0.0f;
+
+private:
+    double sampleRate = 44100.0;
+};
+
+} // namespace corvane
