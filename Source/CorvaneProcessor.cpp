@@ -1,0 +1,184 @@
+#include "CorvaneProcessor.h"
+
+#include "Parameters.h"
+
+#include <cmath>
+
+CorvaneProcessor::CorvaneProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "STATE", createParameterLayout())
+{
+    gearValue = parameters.getRawParameterValue (corvane::ids::gear);
+    blendValue = parameters.getRawParameterValue (corvane::ids::blend);
+    modeValue = parameters.getRawParameterValue (corvane::ids::mode);
+}
+
+CorvaneProcessor::~CorvaneProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout CorvaneProcessor::createParameterLayout()
+{
+    return corvane::createParameterLayout();
+}
+
+bool CorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
+        return false;
+
+    const auto& in = layouts.getMainInputChannelSet();
+    return in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
+}
+
+int CorvaneProcessor::mainInputChannels() const noexcept
+{
+    return juce::jmin (2, getMainBusNumInputChannels());
+}
+
+void CorvaneProcessor::refreshEngineSettings() noexcept
+{
+    const auto blend = blendValue->load (std::memory_order_relaxed);
+    engine.blend = std::isfinite (blend) ? juce::jlimit (0.0f, 100.0f, blend) : 50.0f;
+    engine.sendMode = modeValue->load (std::memory_order_relaxed) > 0.5f;
+}
+
+void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const auto g = corvane::gearChoiceFor (gearValue->load());
+    engine.gearIndex = juce::jlimit (0, 5, g - 1);
+    refreshEngineSettings();
+
+    const auto chunk = juce::jmax (maximumExpectedSamplesPerBlock, 64);
+    engine.prepare (sampleRate, chunk);
+
+    for (auto& scratch : dryScratch)
+        scratch.assign ((size_t) chunk, 0.0f);
+
+    const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    bypassStep = (float) (1.0 / juce::jmax (rate * 0.025, 1.0));
+    bypassMix = g == 0 ? 1.0f : 0.0f;
+    needsReset = g == 0;
+
+    setLatencySamples (0);
+}
+
+void CorvaneProcessor::passThrough (juce::AudioBuffer<float>& buffer)
+{
+    const auto n = buffer.getNumSamples();
+    const auto inCh = mainInputChannels();
+
+    if (buffer.getNumChannels() < 2 || inCh < 1)
+    {
+        buffer.clear();
+        return;
+    }
+
+    if (inCh == 1 && n > 0)
+        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+
+    for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, n);
+}
+
+void CorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto n = buffer.getNumSamples();
+    const auto inCh = mainInputChannels();
+
+    if (buffer.getNumChannels() < 2 || inCh < 1)
+    {
+        buffer.clear();
+        return;
+    }
+
+    for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, n);
+
+    const auto g = corvane::gearChoiceFor (gearValue->load (std::memory_order_relaxed));
+    const auto target = g == 0 ? 1.0f : 0.0f;
+
+    if (bypassMix >= 1.0f && target >= 1.0f)
+    {
+        passThrough (buffer);
+        needsReset = true;
+        return;
+    }
+
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            if (const auto bpm = position->getBpm())
+                if (*bpm > 0.0 && std::isfinite (*bpm))
+                    engine.bpm = *bpm;
+
+    if (g != 0)
+        engine.gearIndex = juce::jlimit (0, 5, g - 1);
+
+    refreshEngineSettings();
+
+    if (needsReset)
+    {
+        engine.reset();
+        needsReset = false;
+    }
+
+    if (bypassMix <= 0.0f && target <= 0.0f)
+        engine.process (buffer.getWritePointer (0), buffer.getWritePointer (1), inCh, n);
+    else
+        processCrossfade (buffer, inCh, target);
+}
+
+void CorvaneProcessor::processCrossfade (juce::AudioBuffer<float>& buffer, int numInputChannels, float target)
+{
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+    const auto total = buffer.getNumSamples();
+    const auto piece = (int) dryScratch[0].size();
+
+    if (piece < 1)
+        return;
+
+    for (int start = 0; start < total; start += piece)
+    {
+        const auto k = juce::jmin (piece, total - start);
+        auto* l = left + start;
+        auto* r = right + start;
+        auto* dryL = dryScratch[0].data();
+        auto* dryR = dryScratch[1].data();
+
+        std::copy (l, l + k, dryL);
+        std::copy (numInputChannels < 2 ? l : r, (numInputChannels < 2 ? l : r) + k, dryR);
+
+        engine.process (l, r, numInputChannels, k);
+
+        for (int i = 0; i < k; ++i)
+        {
+            if (bypassMix < target)
+                bypassMix = juce::jmin (target, bypassMix + bypassStep);
+            else if (bypassMix > target)
+                bypassMix = juce::jmax (target, bypassMix - bypassStep);
+
+            l[i] = bypassMix * dryL[i] + (1.0f - bypassMix) * l[i];
+            r[i] = bypassMix * dryR[i] + (1.0f - bypassMix) * r[i];
+        }
+    }
+}
+
+void CorvaneProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    passThrough (buffer);
+    needsReset = true;
+}
+
+juce::AudioProcessorEditor* CorvaneProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new CorvaneProcessor();
+}

@@ -1,0 +1,39 @@
+#include "Parameters.h"
+
+#include <cmath>
+
+namespace corvane
+{
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ids::gear, 2 }, "Gear",
+                                                              juce::StringArray { "N", "1", "2", "3", "4", "5", "R" }, 0));
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { ids::blend, 1 }, "Blend", juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f, 1.0f), 50.0f,
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction ([] (float value, int)
+                                                                           { return juce::String (value, 1); })));
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ids::mode, 1 }, "Insert or send",
+                                                              juce::StringArray { "Insert", "Send" }, 0));
+    return layout;
+}
+
+int gearChoiceFor (float rawGear) noexcept
+{
+    if (! std::isfinite (rawGear))
+        return 0;
+
+    return (int) std::nearbyint (juce::jlimit (-1.0f, 7.0f, rawGear));
+}
+
+int engineGearFor (float rawGear) noexcept
+{
+    const auto g = gearChoiceFor (rawGear);
+    return g == 0 ? -1 : juce::jlimit (0, 5, g - 1);
+}
+
+} // namespace corvane

@@ -1,0 +1,80 @@
+# The plug-in: Debian's packaged framework, built as VST3, LV2 and Standalone (and AAX when an SDK is given).
+find_package (JUCE CONFIG REQUIRED)
+find_package (PkgConfig REQUIRED)
+# juce_audio_formats uses the system codecs without linking them.
+pkg_check_modules (CORVANE_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+
+include (cmake/PatchedPluginClient.cmake)
+
+set (CORVANE_AAX_SDK_PATH "" CACHE PATH "Path of an AAX SDK; when set, AAX is added to the formats")
+set (CORVANE_FORMATS VST3 LV2 Standalone)
+if (CORVANE_AAX_SDK_PATH)
+    juce_set_aax_sdk_path ("${CORVANE_AAX_SDK_PATH}")
+    list (APPEND CORVANE_FORMATS AAX)
+endif()
+
+set (CORVANE_LV2_URI "https://mirrowen.audio/plugins/corvane")
+
+juce_add_module (${PROJECT_SOURCE_DIR}/marl)
+
+juce_add_plugin (Corvane
+    PRODUCT_NAME "Corvane"
+    COMPANY_NAME "Mirrowen Audio"
+    COMPANY_WEBSITE "https://mirrowen.audio"
+    DESCRIPTION "Five delays on a gearstick. Reverse is the tape speeding up."
+    VERSION 0.1.0
+    BUNDLE_ID "audio.mirrowen.corvane"
+    PLUGIN_MANUFACTURER_CODE Mrwn
+    PLUGIN_CODE Zada
+    FORMATS ${CORVANE_FORMATS}
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Fx Delay
+    AAX_IDENTIFIER "audio.mirrowen.corvane"
+    AAX_CATEGORY AAX_ePlugInCategory_Delay
+    LV2URI "${CORVANE_LV2_URI}"
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file (GLOB CORVANE_SOURCES CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/Source/*.cpp
+    ${PROJECT_SOURCE_DIR}/Source/face/*.cpp)
+target_sources (Corvane PRIVATE ${CORVANE_SOURCES})
+target_include_directories (Corvane PUBLIC ${PROJECT_SOURCE_DIR}/Source)
+
+# Pictures and description files, compiled in as resources.
+file (GLOB CORVANE_ART CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/art/*.json
+    ${PROJECT_SOURCE_DIR}/art/*.png
+    ${PROJECT_SOURCE_DIR}/common/art/*.json)
+juce_add_binary_data (CorvaneArt NAMESPACE BinaryData SOURCES ${CORVANE_ART})
+
+target_compile_definitions (Corvane
+    PUBLIC
+        # Debian's package defines the LV2 URI from the plug-in name unless it is given here.
+        "JucePlugin_LV2URI=\"${CORVANE_LV2_URI}\""
+        JucePlugin_AAXPageTableFile="CorvanePageTables.xml"
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_MODAL_LOOPS_PERMITTED=0)
+
+target_link_libraries (Corvane
+    PRIVATE
+        CorvaneArt
+        marl
+        juce::juce_audio_utils
+        juce::juce_dsp
+        PkgConfig::CORVANE_CODECS
+    PUBLIC
+        corvane_engine
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+if (EXISTS ${PROJECT_SOURCE_DIR}/tools/render/CMakeLists.txt)
+    add_subdirectory (tools/render)
+endif()
