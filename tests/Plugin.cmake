@@ -1,0 +1,24 @@
+# Tests of the plug-in's own code (processor, state, art library, face), linked against the
+# plug-in's shared code so they run exactly what the formats run.
+file (GLOB CORVANE_PLUGIN_TEST_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/plugin/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/marl/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/face/*.cpp)
+
+add_executable (corvane_tests ${CMAKE_CURRENT_SOURCE_DIR}/support/TestMain.cpp ${CORVANE_PLUGIN_TEST_SOURCES})
+target_include_directories (corvane_tests PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}/support
+    $<TARGET_PROPERTY:Corvane,INCLUDE_DIRECTORIES>)
+target_compile_definitions (corvane_tests PRIVATE
+    $<TARGET_PROPERTY:Corvane,COMPILE_DEFINITIONS>
+    CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+target_link_libraries (corvane_tests PRIVATE Corvane CorvaneArt GTest::gtest GTest::gmock)
+gtest_discover_tests (corvane_tests DISCOVERY_TIMEOUT 120)
+
+if (EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/art/CMakeLists.txt)
+    add_subdirectory (art)
+endif()
+if (EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/hosted/CMakeLists.txt)
+    add_subdirectory (hosted)
+endif()
