@@ -26,6 +26,8 @@ MARKS = {"1": (958, 640), "3": (1025, 645), "5": (1093, 648),
 LOGO_C = ((670 + 22) / 0.46875, (430 + 22) / 0.46875)   # 1476.27, 964.27
 LOGO_R = 22 / 0.46875
 
+VENTS = [(1196, 1436, 404, 12, 38)]
+
 SCREWS_FACE = [(38, 38), (1498, 38), (38, 986)]
 SCREWS_STRIP = [(146, 88), (1390, 88), (146, 308), (1390, 308)]
 SCREWS_GATE = [(466, 598), (1114, 598), (466, 980), (1114, 980)]
@@ -45,6 +47,7 @@ def boot_params(g):
     sd_col = sd_ellipse(g, cx, cy, rx, ry)
     d_hole = np.maximum(sd_col, 0.0)
     t = d_hole / (d_hole + d_edge + 1e-3)
+    t = np.clip(blur_src(t, g, 9.0), 0, 1)
     return sd_open, inside, t, sd_col
 
 
@@ -225,7 +228,7 @@ def render(g, insert_down=True, send_down=False, with_boot=True):
     nm = Mask(g)
     nm.text("Corvane", 92, 520, 104, family="URW Gothic", bold=True, tracking=-0.01)
     nm.text("STEREO VOCAL DELAY", 96, 566, 21, bold=True, tracking=0.42)
-    nm.text("MIRROWEN AUDIO", 1412, 976, 22, bold=True, align="right", tracking=0.3)
+    nm.text("MIRROWEN AUDIO", 96, 974, 22, bold=True, tracking=0.34)
     m_nm = nm.array()
     alb[:] = over(alb, CREAM, m_nm * 0.96)
     H += 0.3 * m_nm
@@ -235,6 +238,18 @@ def render(g, insert_down=True, send_down=False, with_boot=True):
     acc.ctx.fill()
     m_acc = acc.array()
     alb[:] = over(alb, srgb("#ff7a3d") * 0.95, m_acc)
+
+    # --- ventilation slots pressed into the face plate
+    vent = np.zeros_like(X)
+    for (vx0, vx1, vy0, rows, pitch) in VENTS:
+        for i in range(rows):
+            y = vy0 + i * pitch
+            vent = np.maximum(vent, smoothstep(0, 3.0, -sd_round_rect(g, vx0, y, vx1, y + 13, 6.5)))
+    H -= 14.0 * vent
+    alb[:] = over(alb, srgb("#070606"), np.clip(vent * 1.4, 0, 1))
+    # a pressed lip around each slot
+    lip = np.clip(blur_src(vent, g, 3.0) - vent, 0, 1)
+    H += 4.0 * lip
 
     # --- logo seat
     dx = (X - LOGO_C[0]) / (LOGO_R + 6)
@@ -256,8 +271,12 @@ def render(g, insert_down=True, send_down=False, with_boot=True):
     rgb = shade(g, H, alb, spec=spec, gloss=gloss, ao=ao, shadow=sh, env=1.0)
 
     # large soft light falloff: the lamp is above the top-left corner
-    fall = 1.06 - 0.16 * np.hypot((X - 300) / 1536, (Y - 100) / 1024)
+    fall = 1.10 - 0.30 * np.hypot((X - 420) / 1536, (Y - 60) / 1024) ** 1.3
     rgb = rgb * fall[..., None]
+    rgb = np.clip(rgb, 0, None)
+    rgb = rgb / (1 + 0.12 * rgb)                 # soft shoulder for the highlights
+    rgb = np.clip(rgb * 1.1, 0, 1)
+    rgb = rgb * rgb * (3 - 2 * rgb) * 0.35 + rgb * 0.65   # a touch of contrast
     # a little sensor noise
     rgb = rgb + (0.008 * nz2.grain(g, 0.5))[..., None]
     return rgb
@@ -274,7 +293,7 @@ def paint_boot(g, H, alb, spec, gloss, nz, nz2):
     amp = 7.0 * (1 - 0.45 * tf) * smoothstep(0.0, 0.06, tf)
     wob = nz.fbm(g, 60, 60, 3) * 0.6
     Hb = dome + amp * np.sin(ph + wob)
-    Hb += 0.8 * nz2.fbm(g, 14, 14, 3)
+    Hb += 0.35 * nz2.fbm(g, 22, 22, 2)
     # rim of the mouth: a rolled lip
     cx, cy, rx, ry = COLLAR
     e = np.sqrt(((X - cx) / rx) ** 2 + ((Y - cy) / ry) ** 2)
@@ -288,7 +307,7 @@ def paint_boot(g, H, alb, spec, gloss, nz, nz2):
     m_mouth = cover((em - 1) * mry, g)
     Hb = Hb * (1 - m_mouth) + m_mouth * (60 - 30 * np.clip(1 - em, 0, 1))
     H[:] = H * (1 - inside) + inside * Hb
-    rubber = srgb("#1a1918") * (1 + 0.08 * nz2.grain(g, 1.0) + 0.05 * nz.fbm(g, 40, 40, 2))[..., None]
+    rubber = srgb("#1c1b1a") * (1 + 0.04 * nz2.grain(g, 1.0) + 0.05 * nz.fbm(g, 40, 40, 2))[..., None]
     alb[:] = over(alb, rubber, inside)
     spec[:] = spec * (1 - inside) + inside * 0.16
     gloss[:] = gloss * (1 - inside) + inside * 9
