@@ -178,15 +178,16 @@ def render(g, insert_down=True, send_down=False, with_boot=True):
         spec = spec * (1 - m_c) + m_c * 0.35
         gloss = gloss * (1 - m_c) + m_c * 22
         # lamp window on the cap
-        lw = (cxk - 20, y0 + 28, cxk + 20, y0 + 40, 5)
+        lw = (cxk - 24, y0 + 27, cxk + 24, y0 + 41, 6)
         sd_l = sd_round_rect(g, *lw)
         m_l = cover(sd_l, g)
         H -= m_l * 1.0
         if down:
             lit = srgb("#ffb347")
-            glow_c = (1 - smoothstep(-6, 3, sd_l))
-            alb[:] = over(alb, lit * 1.25, m_l)
-            alb[:] = alb + (srgb("#ff8a2a") * 0.22)[None, None, :] * (glow_c * (1 - m_l) * m_c)[..., None]
+            glow_c = np.exp(-np.maximum(sd_l, 0) / 9.0)
+            core = smoothstep(2.0, -4.0, sd_l)
+            alb[:] = over(alb, lit * 1.1 + srgb("#fff2c0") * 0.5 * core[..., None], m_l)
+            alb[:] = alb + (srgb("#ff8a2a") * 0.35)[None, None, :] * (glow_c * (1 - m_l) * m_c)[..., None]
         else:
             alb[:] = over(alb, srgb("#4a2a1a"), m_l)
         spec = spec * (1 - m_l) + m_l * 0.8
@@ -226,8 +227,8 @@ def render(g, insert_down=True, send_down=False, with_boot=True):
 
     # --- product name and maker
     nm = Mask(g)
-    nm.text("Corvane", 92, 520, 104, family="URW Gothic", bold=True, tracking=-0.01)
-    nm.text("STEREO VOCAL DELAY", 96, 566, 21, bold=True, tracking=0.42)
+    nm.text("Corvane", 92, 520, 92, family="URW Gothic", bold=True, tracking=-0.01)
+    nm.text("STEREO VOCAL DELAY", 96, 566, 20, bold=True, tracking=0.36)
     nm.text("MIRROWEN AUDIO", 96, 974, 22, bold=True, tracking=0.34)
     m_nm = nm.array()
     alb[:] = over(alb, CREAM, m_nm * 0.96)
@@ -277,6 +278,10 @@ def render(g, insert_down=True, send_down=False, with_boot=True):
     rgb = rgb / (1 + 0.12 * rgb)                 # soft shoulder for the highlights
     rgb = np.clip(rgb * 1.1, 0, 1)
     rgb = rgb * rgb * (3 - 2 * rgb) * 0.35 + rgb * 0.65   # a touch of contrast
+    # dust: a few pale specks, most visible on the dark surfaces
+    speck = np.clip((nz.sample(X / 3.1 + 400.5, Y / 3.1 + 17.25) - 0.86) / 0.1, 0, 1)
+    speck = speck * (0.5 + 0.5 * np.clip(nz2.fbm(g, 300, 300, 2) + 0.3, 0, 1))
+    rgb = rgb + (0.10 * speck * (1 - np.clip(rgb.mean(2) * 2, 0, 1)))[..., None]
     # a little sensor noise
     rgb = rgb + (0.008 * nz2.grain(g, 0.5))[..., None]
     return rgb
