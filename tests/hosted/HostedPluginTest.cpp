@@ -190,6 +190,27 @@ TEST (HostedVst3, DamagedStateChunksNeverCrashTheHost)
     ASSERT_TRUE (chunk.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()));
     ASSERT_GT (chunk.getSize(), 40u);
 
+    auto setChunk = [&plugin] (const juce::MemoryBlock& damaged)
+    {
+        juce::XmlElement wrapper ("VST3PluginState");
+        wrapper.createNewChildElement ("IComponent")->addTextElement (damaged.toBase64Encoding());
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (wrapper, blob);
+        plugin->setStateInformation (blob.getData(), (int) blob.getSize());
+    };
+
+    // Every byte of the trailer's length field (it sits just before the 15-byte marker at the end).
+    const auto lengthField = chunk.getSize() - 15 - 8;
+    for (size_t b = 0; b < 8; ++b)
+    {
+        for (const uint8_t value : { 0x01, 0x7f, 0x80, 0xff })
+        {
+            juce::MemoryBlock damaged (chunk);
+            static_cast<uint8_t*> (damaged.getData())[lengthField + b] = value;
+            setChunk (damaged);
+        }
+    }
+
     juce::Random random (20261215);
 
     for (int round = 0; round < 4000; ++round)
@@ -208,11 +229,7 @@ TEST (HostedVst3, DamagedStateChunksNeverCrashTheHost)
         if (random.nextInt (8) == 0)
             damaged.setSize ((size_t) random.nextInt (size), false);
 
-        juce::XmlElement wrapper ("VST3PluginState");
-        wrapper.createNewChildElement ("IComponent")->addTextElement (damaged.toBase64Encoding());
-        juce::MemoryBlock blob;
-        juce::AudioProcessor::copyXmlToBinary (wrapper, blob);
-        plugin->setStateInformation (blob.getData(), (int) blob.getSize());
+        setChunk (damaged);
     }
 
     // Still alive and still answering.
