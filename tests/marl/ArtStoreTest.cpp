@@ -344,3 +344,56 @@ TEST (ArtDraw, PlacementKeepsAspectWhenAsked)
     EXPECT_TRUE (testart::near (canvas.getPixelAt (10, 10), juce::Colours::red));
     EXPECT_EQ (canvas.getPixelAt (10, 17).getAlpha(), 0) << "below the centred picture";
 }
+
+//==============================================================================
+TEST (ArtKit, FindsTheWellKnownArtsAndCopiesTheDescription)
+{
+    testart::ResourceTable table;
+    for (auto* name : { "knob", "toggle", "button", "lamp", "bezel", "glyphs", "panel", "lettering", "selector" })
+        table.addImage (std::string (name) + "1x_png", testart::solidImage (2, 2, juce::Colours::red));
+    table.addText ("common_json", R"({ "frames": { "lamp": 3 } })");
+    auto store = ArtStore::fromSource (table.source());
+
+    const marl::ArtKit kit (store.get());
+    const Art* expected[] = { store->find ("knob"), store->find ("toggle"), store->find ("button"),
+                              store->find ("lamp"), store->find ("bezel"), store->find ("glyphs"),
+                              store->find ("panel"), store->find ("lettering"), store->find ("selector") };
+    const Art* actual[] = { kit.knob, kit.toggle, kit.button, kit.lamp, kit.bezel, kit.glyphs,
+                            kit.panel, kit.lettering, kit.selector };
+
+    for (size_t i = 0; i < 9; ++i)
+    {
+        EXPECT_NE (actual[i], nullptr) << i;
+        EXPECT_EQ (actual[i], expected[i]) << i;
+    }
+
+    EXPECT_EQ (kit.store, store.get());
+    EXPECT_FLOAT_EQ (kit.scale, 1.0f);
+    EXPECT_EQ (kit.description.frames ("lamp", 0), 3);
+    EXPECT_EQ (kit.description.documents[0].getDynamicObject(), store->documents.documents[0].getDynamicObject())
+        << "the copy shares the parsed objects";
+    EXPECT_EQ (kit.find ("missing"), nullptr);
+    EXPECT_EQ (marl::ArtKit().find ("knob"), nullptr) << "a kit without a store finds nothing";
+}
+
+TEST (ArtKit, PhysicalScaleMultipliesFaceScaleByTheContextsPixelScale)
+{
+    testart::ResourceTable table;
+    for (int d = 1; d <= 3; ++d)
+        table.addImage ("dot" + std::to_string (d) + "x_png", testart::solidImage (2 * d, 2 * d, juce::Colours::red));
+    auto store = ArtStore::fromSource (table.source());
+    marl::ArtKit kit (store.get());
+    kit.scale = 1.5f;
+
+    juce::Image canvas (juce::Image::ARGB, 40, 40, true);
+    juce::Graphics g (canvas);
+    EXPECT_FLOAT_EQ (kit.physicalScale (g), 1.5f);
+
+    g.addTransform (juce::AffineTransform::scale (2.0f));
+    EXPECT_FLOAT_EQ (kit.physicalScale (g), 3.0f);
+
+    ASSERT_TRUE (kit.find ("dot")->draw (g, { 0, 0, 10, 10 }, kit.physicalScale (g)));
+    EXPECT_FALSE (kit.find ("dot")->variants[1].image.isValid());
+    EXPECT_FALSE (kit.find ("dot")->variants[2].image.isValid());
+    EXPECT_TRUE (kit.find ("dot")->variants[3].image.isValid());
+}

@@ -165,6 +165,26 @@ TEST_F (EditorBaseFixture, PanelFillsTheFaceAndBackdropTheMarginsWithAVignette)
     EXPECT_GT (corner.getRed(), (int) (backdropColour.getRed() * 0.65f));
 }
 
+TEST_F (EditorBaseFixture, PaintingDecodesOnlyTheDensityItDraws)
+{
+    for (int d = 1; d <= 3; ++d)
+        table.addImage ("panel" + std::to_string (d) + "x_png", testart::solidImage (72 * d, 48 * d, panelColour));
+    auto editor = open();
+    auto* panel = editor->artKit.panel;
+    ASSERT_NE (panel, nullptr);
+
+    editor->setSize (720, 480);
+    snapshot (*editor);
+    EXPECT_TRUE (panel->variants[1].image.isValid());
+    EXPECT_FALSE (panel->variants[2].image.isValid());
+    EXPECT_FALSE (panel->variants[3].image.isValid());
+
+    // The same window on a display of density 2.
+    editor->createComponentSnapshot (editor->getLocalBounds(), true, 2.0f);
+    EXPECT_TRUE (panel->variants[2].image.isValid());
+    EXPECT_FALSE (panel->variants[3].image.isValid());
+}
+
 TEST_F (EditorBaseFixture, NoVignetteWhenTheFaceFillsTheWindow)
 {
     addPanel();
