@@ -1,6 +1,7 @@
 #include "CorvaneProcessor.h"
 
 #include "Parameters.h"
+#include "face/CorvaneEditor.h"
 
 #include <cmath>
 
@@ -175,7 +176,7 @@ void CorvaneProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
 
 juce::AudioProcessorEditor* CorvaneProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new CorvaneEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -78,3 +78,6 @@ target_link_libraries (Corvane
 if (EXISTS ${PROJECT_SOURCE_DIR}/tools/render/CMakeLists.txt)
     add_subdirectory (tools/render)
 endif()
+if (EXISTS ${PROJECT_SOURCE_DIR}/tools/artbench/CMakeLists.txt)
+    add_subdirectory (tools/artbench)
+endif()

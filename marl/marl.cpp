@@ -1,1 +1,13 @@
 #include "marl.h"
+
+#include "Fonts.cpp"
+#include "ControlParameter.cpp"
+#include "art/Art.cpp"
+#include "art/ArtDescription.cpp"
+#include "art/ArtStore.cpp"
+#include "art/ArtKit.cpp"
+#include "art/GlyphText.cpp"
+#include "look/LookAndFeel.cpp"
+#include "editor/EditorGeometry.cpp"
+#include "editor/EditorBase.cpp"
+#include "editor/AboutPanel.cpp"

@@ -18,3 +18,29 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Palette.h"
+#include "Fonts.h"
+#include "ControlParameter.h"
+#include "TimedCallback.h"
+#include "ProductInfo.h"
+#include "art/ArtSource.h"
+#include "art/Art.h"
+#include "art/ArtDescription.h"
+#include "art/ArtStore.h"
+#include "art/ArtKit.h"
+#include "art/GlyphText.h"
+#include "look/LookAndFeel.h"
+#include "editor/EditorGeometry.h"
+#include "editor/EditorBase.h"
+#include "editor/AboutPanel.h"

@@ -1,0 +1,14 @@
+namespace marl
+{
+
+juce::Font plainFont (float height)
+{
+    return juce::Font (height);
+}
+
+juce::Font boldFont (float height)
+{
+    return juce::Font (height).withTypefaceStyle ("Bold");
+}
+
+} // namespace marl

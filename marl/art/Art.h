@@ -1,0 +1,38 @@
+#pragma once
+
+namespace marl
+{
+
+/** One named picture at up to three pixel densities (1x, 2x, 3x).
+    The encoded bytes stay where the resource table keeps them; each density is decoded the first
+    time a drawing asks for it and kept from then on. */
+struct Art
+{
+    struct Variant
+    {
+        const void* bytes = nullptr;  // inside the resource data; not owned
+        int byteCount = 0;
+        juce::Image image;            // empty until first asked for
+    };
+
+    /** Indexed by scale 1..3; slot 0 is never filled. */
+    std::array<Variant, 4> variants;
+    /** The highest scale that received bytes; 0 when none did. */
+    int maxScale = 0;
+
+    /** The slot index chosen for a drawing scale: the wanted density, else the next denser one
+        that has bytes, else the next coarser one; 0 when there is none. */
+    int variantIndexForScale (float scale) const noexcept;
+
+    /** The decoded variant for a drawing scale (decoding it now if needed), or an empty image. */
+    const juce::Image& imageForScale (float scale);
+
+    /** Draws the chosen variant whole into the area; false when nothing was drawn. */
+    bool draw (juce::Graphics& g, juce::Rectangle<float> area, float scale,
+               juce::RectanglePlacement placement = juce::RectanglePlacement::stretchToFit);
+
+    /** Draws one frame of a horizontal strip of frameCount equal cells, stretched into the area. */
+    bool drawFrame (juce::Graphics& g, juce::Rectangle<float> area, float scale, int frame, int frameCount);
+};
+
+} // namespace marl

@@ -1,0 +1,25 @@
+#pragma once
+
+namespace marl
+{
+
+/** The panel a click on the logo opens: product name, version, maker, a link to the maker's site
+    and a button that hides the panel again. */
+class EditorBase::AboutPanel : public juce::Component
+{
+public:
+    AboutPanel();
+    ~AboutPanel() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    LookAndFeel lookAndFeel;
+    juce::Label title, version, maker;
+    juce::TextButton link, close;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutPanel)
+};
+
+} // namespace marl
