@@ -1,0 +1,512 @@
+#include "EchoVoice.h"
+
+#include "FastMath.h"
+#include "GearVoicing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane
+{
+
+namespace
+{
+    int wrapIndex (int64_t i, int size) noexcept
+    {
+        const auto r = (int) (i % size);
+        return r < 0 ? r + size : r;
+    }
+
+    /** exp (coefficient x envelope) for a run of samples; a plain loop that vectorises. */
+    void duckGains (float* __restrict out, const float* __restrict envelope, float coefficient, int count) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+            out[j] = fastExp (coefficient * envelope[j]);
+    }
+
+    float softClip (float v) noexcept
+    {
+        return 0.7f * fastTanh (v / 0.7f);
+    }
+
+    /** The soft clip over a run of samples; a plain loop that vectorises. */
+    void softClipRun (float* __restrict v, int count) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+            v[j] = softClip (v[j]);
+    }
+}
+
+void EchoVoice::prepare (const VoiceContext& ctx)
+{
+    context = &ctx;
+    for (auto& line : lines)
+        line.assign ((std::size_t) ctx.lineSize, 0.0f);
+
+    inputDiffuser.prepare (0.005, 0.5f, ctx.sampleRate);
+    sideDecorrelator.prepare (0.0127, 0.2f, ctx.sampleRate);
+    blurA.prepare (0.0071, 0.5f, ctx.sampleRate);
+    blurB.prepare (0.0113, 0.5f, ctx.sampleRate);
+    active = false;
+}
+
+void EchoVoice::start (int gear, double bpm, int64_t now) noexcept
+{
+    const auto& ctx = *context;
+    const double sr = ctx.sampleRate;
+    const auto& row = gearVoicings[(std::size_t) clampGearIndex (gear)];
+
+    active = true;
+    gearIndex = clampGearIndex (gear);
+    delaySamples = delaySamplesFor (gearIndex, bpm, sr);
+    haasSamples = haasSamplesFor (row, delaySamples, sr);
+    feedback = row.feedback;
+    level = linearLevel (row.levelDb);
+    duckCoefficient = duckCoefficientFor (row.duckDb);
+    pingPong = row.width > 0.0f;
+    leftInputGain = leftInputGainFor (row.width);
+    rightInputGain = rightInputGainFor (row.width);
+    diffuseInput = row.diffuseInput != 0;
+    blur = row.blur != 0;
+    saturate = row.saturate != 0;
+    pitched = row.semitones != 0.0f;
+
+    if (pitched)
+        for (auto& shifter : shifters)
+            shifter.setup (row.semitones, delaySamples, ctx.grainLength, ctx.searchLength, ctx.matchLength, ctx.matchStride);
+
+    startSample = now;
+    silentRun = 0;
+    releaseSample = never;
+    hardFadeCount = -1;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        highPass[ch].setHighPass (clampCutoff (row.highPassHz, sr), sr);
+        lowPass[ch].setLowPass (clampCutoff (row.lowPassHz, sr), sr);
+    }
+
+    inputDiffuser.clear();
+    sideDecorrelator.clear();
+    blurA.clear();
+    blurB.clear();
+}
+
+EchoVoice::Path EchoVoice::path() const noexcept
+{
+    if (pitched)
+        return crossCoupledPitched;
+    if (pingPong)
+        return crossCoupled;
+    return blur ? blurredMidSide : monoLoop;
+}
+
+EchoVoice::Cursor EchoVoice::cursorAt (int64_t n) const noexcept
+{
+    const auto& ctx = *context;
+    Cursor c;
+    c.p = pitched ? n : n - delaySamples;
+    c.ring = wrapIndex (c.p, ctx.ringSize);
+    c.write = wrapIndex (n, ctx.lineSize);
+    c.read = wrapIndex (n - delaySamples, ctx.lineSize);
+    c.haas = wrapIndex (n - haasSamples, ctx.lineSize);
+    return c;
+}
+
+template <int P>
+void EchoVoice::run (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept
+{
+    const auto& ctx = *context;
+
+    // The voice's state as locals for the length of the run, so that it stays in registers
+    // (the line and sum stores could otherwise alias every float member).
+    Biquad hp0 = highPass[0], hp1 = highPass[1], lp0 = lowPass[0], lp1 = lowPass[1];
+    auto diffuser = inputDiffuser.run();
+    auto decorrelator = sideDecorrelator.run();
+    auto allpassA = blurA.run();
+    auto allpassB = blurB.run();
+
+    const float f = feedback, gainLeft = leftInputGain, gainRight = rightInputGain, lvl = level;
+    const float coefficient = duckCoefficient;
+    const bool diffuse = diffuseInput, clip = saturate;
+    const int d = delaySamples, t = haasSamples, fade = ctx.fadeLength;
+    const int64_t start = startSample, release = releaseSample, fadeInEnd = start + fade;
+    const int64_t retireAfter = (int64_t) t + 64 + d + (pitched ? ctx.searchLength + ctx.grainLength : 0);
+    const float* const ring = ctx.inputRing;
+    const int ringSize = ctx.ringSize, lineSize = ctx.lineSize;
+    float* const line0 = lines[0].data();
+    float* const line1 = lines[1].data();
+    float* const duck = ctx.scratch;
+    int hardFade = hardFadeCount;
+    int64_t silent = silentRun;
+    bool alive = active;
+
+    auto c = cursorAt (n0);
+
+    for (int done = 0; done < k && alive;)
+    {
+        const int m = std::min (k - done, ctx.scratchLength);
+
+        // Ducking gains exp (k e) for the piece; exactly 1 when the gear is not ducked.
+        if (coefficient != 0.0f)
+            duckGains (duck, envelope + done, coefficient, m);
+        else
+            std::fill (duck, duck + m, 1.0f);
+
+        for (int j = 0; j < m; ++j)
+        {
+            const int64_t n = n0 + done + j;
+
+            // Input, gated: fades in over `fade` samples from the start, out over as many from the release.
+            const int64_t p = c.p;
+            float x = 0.0f;
+            if (p >= fadeInEnd && p < release)
+            {
+                x = ring[c.ring];
+            }
+            else if (p >= start)
+            {
+                float g = std::min (1.0f, (float) (p - start) / (float) fade);
+                if (p >= release)
+                    g *= std::max (0.0f, 1.0f - (float) (p - release) / (float) fade);
+                if (g > 0.0f)
+                    x = g * ring[c.ring];
+            }
+
+            if (diffuse)
+                x = diffuser.process (x);
+
+            // Read-back one period ago (or through the pitch shifters).
+            float rl = 0.0f, rr = 0.0f;
+            if constexpr (P == crossCoupledPitched)
+            {
+                rl = shifters[0].read (LineView { line0, ctx.lineSize, start }, n);
+                rr = shifters[1].read (LineView { line1, ctx.lineSize, start }, n);
+            }
+            else if (n - d >= start)
+            {
+                rl = line0[c.read];
+                if constexpr (P != monoLoop)
+                    rr = line1[c.read];
+            }
+
+            float wL, wR, outL, outR;
+            if constexpr (P == crossCoupled || P == crossCoupledPitched)
+            {
+                // Each pass crosses to the other side.
+                const float vL = x * gainLeft + f * rr;
+                const float vR = x * gainRight + f * rl;
+                wL = lp0.process (hp0.process (vL));
+                wR = lp1.process (hp1.process (vR));
+                outL = P == crossCoupledPitched ? rl : wL;
+                outR = P == crossCoupledPitched ? rr : wR;
+            }
+            else if constexpr (P == monoLoop)
+            {
+                float v = x + f * rl;
+                if (clip)
+                    v = softClip (v);
+                const float y = lp0.process (hp0.process (v));
+                wL = wR = outL = outR = y;
+            }
+            else
+            {
+                // Mid loop through two allpasses; the side recirculates in the second line and grows.
+                float v = x + f * rl;
+                if (clip)
+                    v = softClip (v);
+                v = allpassB.process (allpassA.process (v));
+                const float mid = lp0.process (hp0.process (v));
+                const float s = lp1.process (hp1.process (f * rr));
+                const float side = s + 0.25f * decorrelator.process (mid);
+                wL = mid;
+                wR = side;
+                outL = mid + side;
+                outR = mid - side;
+            }
+
+            line0[c.write] = wL;
+            line1[c.write] = wR;
+
+            const float outRBeforeHaas = outR;
+            if (t > 0)
+                outR = n - t < start ? 0.0f : line0[c.haas];
+
+            float gain = lvl * duck[j];
+            if (hardFade >= 0)
+            {
+                gain *= (float) hardFade / (float) fade;
+                if (--hardFade < 0)
+                    alive = false;
+            }
+
+            sumLeft[done + j] += gain * outL;
+            sumRight[done + j] += gain * outR;
+
+            // A released voice frees itself after a long enough run of silence.
+            if (p > release + fade)
+            {
+                const float peak = std::max ({ std::abs (outL), std::abs (outR), std::abs (outRBeforeHaas) });
+                if (peak < 0.00001f)
+                {
+                    if (++silent > retireAfter)
+                        alive = false;
+                }
+                else
+                {
+                    silent = 0;
+                }
+            }
+
+            ++c.p;
+            if (++c.ring == ringSize) c.ring = 0;
+            if (++c.write == lineSize) c.write = 0;
+            if (++c.read == lineSize) c.read = 0;
+            if (++c.haas == lineSize) c.haas = 0;
+            if (! alive)
+                break;
+        }
+        done += m;
+    }
+
+    highPass[0] = hp0;
+    highPass[1] = hp1;
+    lowPass[0] = lp0;
+    lowPass[1] = lp1;
+    inputDiffuser.finishRun (diffuser);
+    sideDecorrelator.finishRun (decorrelator);
+    blurA.finishRun (allpassA);
+    blurB.finishRun (allpassB);
+    hardFadeCount = hardFade;
+    silentRun = silent;
+    active = alive;
+}
+
+template <int P>
+void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept
+{
+    static_assert (P != crossCoupledPitched, "the shifters read the lines sample by sample");
+    const auto& ctx = *context;
+
+    Biquad hp0 = highPass[0], hp1 = highPass[1], lp0 = lowPass[0], lp1 = lowPass[1];
+    auto diffuser = inputDiffuser.run();
+    auto decorrelator = sideDecorrelator.run();
+    auto allpassA = blurA.run();
+    auto allpassB = blurB.run();
+
+    const float f = feedback, gainLeft = leftInputGain, gainRight = rightInputGain, lvl = level;
+    const float coefficient = duckCoefficient;
+    const bool diffuse = diffuseInput, clip = saturate;
+    const int d = delaySamples, t = haasSamples, fade = ctx.fadeLength;
+    const int64_t start = startSample, release = releaseSample, fadeInEnd = start + fade;
+    const int64_t retireAfter = (int64_t) t + 64 + d;
+    const float* const ring = ctx.inputRing;
+    const int ringSize = ctx.ringSize, lineSize = ctx.lineSize;
+    float* const line0 = lines[0].data();
+    float* const line1 = lines[1].data();
+    int hardFade = hardFadeCount;
+    int64_t silent = silentRun;
+    bool alive = active;
+
+    const int lane = ctx.scratchLength;
+    float* const duck = ctx.scratch;
+    float* const in = duck + lane;      // gated (and diffused) input
+    float* const backL = in + lane;     // read-back, one period ago
+    float* const backR = backL + lane;
+    float* const wetL = backR + lane;   // what goes into the lines
+    float* const wetR = wetL + lane;
+    float* const outL = wetR + lane;    // the voice's outputs before the Haas offset
+    float* const outR = outL + lane;
+
+    auto c = cursorAt (n0);
+
+    for (int done = 0; done < k && alive;)
+    {
+        const int m = std::min ({ k - done, lane, d });
+        const int64_t first = n0 + done;
+
+        if (coefficient != 0.0f)
+            duckGains (duck, envelope + done, coefficient, m);
+        else
+            std::fill (duck, duck + m, 1.0f);
+
+        // Input, gated: fades in over `fade` samples from the start, out over as many from the release.
+        {
+            int r = c.ring;
+            for (int j = 0; j < m; ++j)
+            {
+                const int64_t p = c.p + j;
+                float x = 0.0f;
+                if (p >= fadeInEnd && p < release)
+                {
+                    x = ring[r];
+                }
+                else if (p >= start)
+                {
+                    float g = std::min (1.0f, (float) (p - start) / (float) fade);
+                    if (p >= release)
+                        g *= std::max (0.0f, 1.0f - (float) (p - release) / (float) fade);
+                    if (g > 0.0f)
+                        x = g * ring[r];
+                }
+                in[j] = x;
+                if (++r == ringSize)
+                    r = 0;
+            }
+        }
+
+        if (diffuse)
+            for (int j = 0; j < m; ++j)
+                in[j] = diffuser.process (in[j]);
+
+        // Read-back: all of it was written before this piece.
+        {
+            int r = c.read;
+            for (int j = 0; j < m; ++j)
+            {
+                const bool written = first + j - d >= start;
+                backL[j] = written ? line0[r] : 0.0f;
+                backR[j] = written ? line1[r] : 0.0f;
+                if (++r == lineSize)
+                    r = 0;
+            }
+        }
+
+        if constexpr (P == crossCoupled)
+        {
+            // Each pass crosses to the other side.
+            for (int j = 0; j < m; ++j)
+            {
+                const float vL = in[j] * gainLeft + f * backR[j];
+                const float vR = in[j] * gainRight + f * backL[j];
+                wetL[j] = outL[j] = lp0.process (hp0.process (vL));
+                wetR[j] = outR[j] = lp1.process (hp1.process (vR));
+            }
+        }
+        else
+        {
+            for (int j = 0; j < m; ++j)
+                in[j] = in[j] + f * backL[j];
+            if (clip)
+                softClipRun (in, m);
+
+            if constexpr (P == monoLoop)
+            {
+                for (int j = 0; j < m; ++j)
+                    wetL[j] = wetR[j] = outL[j] = outR[j] = lp0.process (hp0.process (in[j]));
+            }
+            else
+            {
+                // Mid loop through two allpasses; the side recirculates in the second line and grows.
+                for (int j = 0; j < m; ++j)
+                    in[j] = allpassB.process (allpassA.process (in[j]));
+                for (int j = 0; j < m; ++j)
+                {
+                    wetL[j] = lp0.process (hp0.process (in[j]));
+                    wetR[j] = lp1.process (hp1.process (f * backR[j]));
+                }
+                for (int j = 0; j < m; ++j)
+                {
+                    const float mid = wetL[j];
+                    const float side = wetR[j] + 0.25f * decorrelator.process (mid);
+                    wetR[j] = side;
+                    outL[j] = mid + side;
+                    outR[j] = mid - side;
+                }
+            }
+        }
+
+        // Into the lines, then the Haas offset, the gains and the sums, sample by sample.
+        for (int j = 0; j < m; ++j)
+        {
+            const int64_t n = first + j;
+            const int64_t p = c.p;
+            line0[c.write] = wetL[j];
+            line1[c.write] = wetR[j];
+
+            const float left = outL[j];
+            float right = outR[j];
+            if (t > 0)
+                right = n - t < start ? 0.0f : line0[c.haas];
+
+            float gain = lvl * duck[j];
+            if (hardFade >= 0)
+            {
+                gain *= (float) hardFade / (float) fade;
+                if (--hardFade < 0)
+                    alive = false;
+            }
+
+            sumLeft[done + j] += gain * left;
+            sumRight[done + j] += gain * right;
+
+            if (p > release + fade)
+            {
+                const float peak = std::max ({ std::abs (left), std::abs (right), std::abs (outR[j]) });
+                if (peak < 0.00001f)
+                {
+                    if (++silent > retireAfter)
+                        alive = false;
+                }
+                else
+                {
+                    silent = 0;
+                }
+            }
+
+            ++c.p;
+            if (++c.ring == ringSize) c.ring = 0;
+            if (++c.write == lineSize) c.write = 0;
+            if (++c.read == lineSize) c.read = 0;
+            if (++c.haas == lineSize) c.haas = 0;
+            if (! alive)
+                break;
+        }
+        done += m;
+    }
+
+    highPass[0] = hp0;
+    highPass[1] = hp1;
+    lowPass[0] = lp0;
+    lowPass[1] = lp1;
+    inputDiffuser.finishRun (diffuser);
+    sideDecorrelator.finishRun (decorrelator);
+    blurA.finishRun (allpassA);
+    blurB.finishRun (allpassB);
+    hardFadeCount = hardFade;
+    silentRun = silent;
+    active = alive;
+}
+
+void EchoVoice::processRun (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept
+{
+    switch (path())
+    {
+        case monoLoop:            runStaged<monoLoop> (n0, k, envelope, sumLeft, sumRight); break;
+        case crossCoupled:        runStaged<crossCoupled> (n0, k, envelope, sumLeft, sumRight); break;
+        case crossCoupledPitched: run<crossCoupledPitched> (n0, k, envelope, sumLeft, sumRight); break;
+        case blurredMidSide:      runStaged<blurredMidSide> (n0, k, envelope, sumLeft, sumRight); break;
+    }
+}
+
+void EchoVoice::processSample (int64_t n, float envelope, float& sumLeft, float& sumRight) noexcept
+{
+    if (! active)
+        return;
+
+    switch (path())
+    {
+        case monoLoop:            run<monoLoop> (n, 1, &envelope, &sumLeft, &sumRight); break;
+        case crossCoupled:        run<crossCoupled> (n, 1, &envelope, &sumLeft, &sumRight); break;
+        case crossCoupledPitched: run<crossCoupledPitched> (n, 1, &envelope, &sumLeft, &sumRight); break;
+        case blurredMidSide:      run<blurredMidSide> (n, 1, &envelope, &sumLeft, &sumRight); break;
+    }
+}
+
+std::size_t EchoVoice::memoryBytes() const noexcept
+{
+    return sizeof (*this) + (lines[0].capacity() + lines[1].capacity()) * sizeof (float)
+         + inputDiffuser.memoryBytes() + sideDecorrelator.memoryBytes() + blurA.memoryBytes() + blurB.memoryBytes();
+}
+
+} // namespace corvane
