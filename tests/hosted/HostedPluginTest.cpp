@@ -81,7 +81,7 @@ std::vector<float> impulseResponse (juce::AudioPluginInstance& plugin, int impul
     return left;
 }
 
-/** LV2 delivers parameter changes through the plug-in's control port in its next run. */
+/** LV2 exchanges parameter values with the plug-in through its atom ports, during a run. */
 void deliverParameterChanges (juce::AudioPluginInstance& plugin)
 {
     plugin.setPlayConfigDetails (2, 2, sampleRate, blockSize);
@@ -165,6 +165,7 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHost)
     auto restored = GetParam().load();
     ASSERT_NE (restored, nullptr);
     restored->setStateInformation (state.getData(), (int) state.getSize());
+    deliverParameterChanges (*restored); // LV2 reports the restored values from its next run
 
     EXPECT_EQ (parameterNamed (*restored, "Gear")->getCurrentValueAsText(), "4");
     EXPECT_EQ (parameterNamed (*restored, "Insert or send")->getCurrentValueAsText(), "Send");
