@@ -1,18 +1,43 @@
 #include "VoiceFollower.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace corvane
 {
 
-// Placeholder until the follower lands: never reports a voice, so nothing is ducked.
 void VoiceFollower::prepare (double sr) noexcept
 {
     sampleRate = sr > 0.0 ? sr : 44100.0;
+    attackCoefficient = (float) (1.0 - std::exp (-1.0 / (0.005 * sampleRate)));
+    peakDecayPerSample = (float) (3.0 / sampleRate);
     envelope = 0.0f;
     peakDb = -70.0f;
+    presence = 0.0f;
+    setTempo (tempo);
 }
 
-void VoiceFollower::setTempo (double) noexcept {}
+void VoiceFollower::setTempo (double bpm) noexcept
+{
+    tempo = std::clamp (bpm, 40.0, 300.0);
+    const double releaseSeconds = std::clamp (30.0 / tempo, 0.12, 0.4);
+    releasePerSample = (float) (1.0 / (releaseSeconds * sampleRate));
+}
 
-float VoiceFollower::update (float) noexcept { return envelope; }
+float VoiceFollower::update (float m) noexcept
+{
+    const float magnitude = std::abs (m);
+    const float level = magnitude > 1.0e-10f ? 20.0f * std::log10 (magnitude) : -200.0f;
+
+    peakDb = std::max (std::max (level, peakDb - peakDecayPerSample), -70.0f);
+    presence = std::clamp ((level - (peakDb - 30.0f)) / 18.0f, 0.0f, 1.0f);
+
+    if (presence > envelope)
+        envelope += (presence - envelope) * attackCoefficient;
+    else
+        envelope = std::max (envelope - releasePerSample, presence);
+
+    return envelope;
+}
 
 } // namespace corvane

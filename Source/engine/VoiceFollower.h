@@ -23,8 +23,12 @@ public:
     float releasePerSample = 0.0f;
     float peakDecayPerSample = 0.0f;
 
+    /** Presence of the last sample, 0..1, before smoothing. */
+    float presence = 0.0f;
+
 private:
     double sampleRate = 44100.0;
+    double tempo = 120.0;
 };
 
 } // namespace corvane
