@@ -39,87 +39,99 @@ void PitchShifter::setup (double semitones, int delaySamples, int grainLength, i
     headPhase[1] = grain / 2;
     window[0].reset (headPhase[0], grain);
     window[1].reset (headPhase[1], grain);
-    cachedIndex[0] = cachedIndex[1] = -1;
-    cachedSize = 0;
+    nextSample[0] = nextSample[1] = -1;
 }
 
-// Returns x(i) and sets a = x(i - 1), c = x(i + 1), d = x(i + 2). The line slot of i is carried
-// over from the head's previous read, so the usual step of one or two samples costs no division.
-float PitchShifter::fetchIndexed (int k, const LineView& line, int64_t i, float& a, float& c, float& d) noexcept
+// Places head k's read position for sample n from its grain start: P = n - (offset - phase * rate).
+void PitchShifter::placeHead (int k, const LineView& line, int64_t n) noexcept
 {
-    const int size = line.size;
-    if (i - 1 < line.startSample || size < 4)
-    {
-        a = line.at (i - 1);
-        c = line.at (i + 1);
-        d = line.at (i + 2);
-        return line.at (i);
-    }
-
-    if (size != cachedSize)
-    {
-        cachedSize = size;
-        cachedIndex[0] = cachedIndex[1] = -1;
-    }
-
-    int slot;
-    const int64_t delta = i - cachedIndex[k];
-    if (cachedIndex[k] >= 0 && delta >= 0 && delta < size)
-    {
-        slot = cachedSlot[k] + (int) delta;
-        if (slot >= size)
-            slot -= size;
-    }
-    else
-    {
-        slot = (int) (i % size);
-    }
-    cachedIndex[k] = i;
-    cachedSlot[k] = slot;
-
-    const float* s = line.samples;
-    if (slot >= 1 && slot + 2 < size)
-    {
-        a = s[slot - 1];
-        c = s[slot + 1];
-        d = s[slot + 2];
-        return s[slot];
-    }
-
-    const int before = slot == 0 ? size - 1 : slot - 1;
-    const int next = slot + 1 >= size ? slot + 1 - size : slot + 1;
-    const int afterNext = slot + 2 >= size ? slot + 2 - size : slot + 2;
-    a = s[before];
-    c = s[next];
-    d = s[afterNext];
-    return s[slot];
+    const double position = (double) n - (headOffset[k] - headPhase[k] * rate);
+    const double whole = std::floor (position);
+    readIndex[k] = (int64_t) whole;
+    readFraction[k] = position - whole;
+    const int64_t slot = readIndex[k] % line.size;
+    readSlot[k] = (int) (slot < 0 ? slot + line.size : slot);
+    window[k].reset (headPhase[k], grain);
+    nextSample[k] = n;
+    placedSize = line.size;
 }
 
 float PitchShifter::read (const LineView& line, int64_t n) noexcept
 {
-    double sum = 0.0;
+    const int size = line.size;
+
+    // Head 1's search looks at head 0 as it stands after this sample's read.
+    if (headPhase[0] >= grain)
+        reseedHead (0, line, n);
+    if (headPhase[1] >= grain)
+    {
+        ++headPhase[0];
+        reseedHead (1, line, n);
+        --headPhase[0];
+    }
 
     for (int k = 0; k < 2; ++k)
     {
-        if (headPhase[k] >= grain)
-            reseedHead (k, line, n);
-
-        const double position = (double) n - (headOffset[k] - headPhase[k] * rate);
-        const double whole = std::floor (position);
-        const double t = position - whole;
-
-        float a, c, d;
-        const float b = fetchIndexed (k, line, (int64_t) whole, a, c, d);
-        const double y = (((a - 2.5 * b + 2.0 * c - 0.5 * d) + (1.5 * (b - c) + 0.5 * (d - a)) * t) * t + 0.5 * (c - a)) * t + b;
-
-        if (window[k].phase != headPhase[k] || window[k].length != grain)
-            window[k].reset (headPhase[k], grain);
-
-        sum += y * window[k].next();
-        ++headPhase[k];
+        // The position steps by 1 + rate per sample; it is placed afresh at each grain start or
+        // whenever the head was moved or the samples did not follow on.
+        if (nextSample[k] != n || window[k].phase != headPhase[k] || placedSize != size)
+            placeHead (k, line, n);
     }
 
-    return (float) sum;
+    const float* samples = line.samples;
+    double tap[4][2];
+    for (int k = 0; k < 2; ++k)
+    {
+        const int64_t i = readIndex[k];
+        const int slot = readSlot[k];
+        if (i - 1 >= line.startSample && slot >= 1 && slot + 2 < size)
+        {
+            for (int o = 0; o < 4; ++o)
+                tap[o][k] = samples[slot - 1 + o];
+        }
+        else
+        {
+            for (int o = 0; o < 4; ++o)
+            {
+                int s = slot + o - 1;
+                s = s < 0 ? s + size : (s >= size ? s - size : s);
+                tap[o][k] = i + o - 1 < line.startSample ? 0.0 : samples[s];
+            }
+        }
+    }
+
+    double y[2], w[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        const double a = tap[0][k], b = tap[1][k], c = tap[2][k], d = tap[3][k];
+        const double t = readFraction[k];
+        y[k] = (((a - 2.5 * b + 2.0 * c - 0.5 * d) + (1.5 * (b - c) + 0.5 * (d - a)) * t) * t + 0.5 * (c - a)) * t + b;
+        w[k] = window[k].next();
+    }
+
+    for (int k = 0; k < 2; ++k)
+    {
+        ++headPhase[k];
+        double fraction = readFraction[k] + rate;
+        int step = 1;
+        if (fraction >= 1.0)
+        {
+            fraction -= 1.0;
+            ++step;
+        }
+        else if (fraction < 0.0)
+        {
+            fraction += 1.0;
+            --step;
+        }
+        readFraction[k] = fraction;
+        readIndex[k] += step;
+        const int nextSlot = readSlot[k] + step;
+        readSlot[k] = nextSlot >= size ? nextSlot - size : nextSlot;
+        nextSample[k] = n + 1;
+    }
+
+    return (float) (y[0] * w[0] + y[1] * w[1]);
 }
 
 } // namespace corvane

@@ -74,15 +74,18 @@ public:
     static constexpr int scratchCapacity = 1024;
 
 private:
-    float fetchIndexed (int k, const LineView& line, int64_t i, float& a, float& c, float& d) noexcept;
+    void placeHead (int k, const LineView& line, int64_t n) noexcept;
     void gather (const LineView& line, int64_t first, int step, int count, float* out) const noexcept;
     double fineScore (const LineView& line, int64_t candidateStart, int64_t referenceStart, double inverseRootE) const noexcept;
     void choosePeak (int k, double u0, const double (&s)[3], double phi) noexcept;
 
+    // Each head's read position, carried from sample to sample: whole part, fraction, line slot.
     HannPhasor window[2];
-    int64_t cachedIndex[2] { -1, -1 };
-    int cachedSlot[2] {};
-    int cachedSize = 0;
+    int64_t readIndex[2] {};
+    double readFraction[2] {};
+    int readSlot[2] {};
+    int64_t nextSample[2] { -1, -1 };
+    int placedSize = 0;
 
     alignas (32) float candidates[scratchCapacity] {};
     alignas (32) float reference[scratchCapacity / 2] {};

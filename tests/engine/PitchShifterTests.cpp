@@ -236,3 +236,48 @@ TEST (PitchShifter, FastSearchPicksTheSameOffsetsAsThePlainSearch)
         EXPECT_EQ (differing, 0);
     }
 }
+
+namespace
+{
+// Each head read straight from its grain start: P = n - (offset - phase * rate), a cosine window and
+// the plain search. The shifter carries positions and window from sample to sample instead.
+float referenceRead (PitchShifter& s, const LineView& line, int64_t n)
+{
+    double sum = 0.0;
+    for (int k = 0; k < 2; ++k)
+    {
+        if (s.headPhase[k] >= s.grain)
+            s.reseedHeadPlain (k, line, n);
+        const double p = (double) n - (s.headOffset[k] - s.headPhase[k] * s.rate);
+        const int64_t i = (int64_t) std::floor (p);
+        const double t = p - std::floor (p);
+        const double a = line.at (i - 1), b = line.at (i), c = line.at (i + 1), d = line.at (i + 2);
+        const double y = (((a - 2.5 * b + 2.0 * c - 0.5 * d) + (1.5 * (b - c) + 0.5 * (d - a)) * t) * t + 0.5 * (c - a)) * t + b;
+        sum += y * (0.5 - 0.5 * std::cos (2.0 * M_PI * s.headPhase[k] / s.grain));
+        ++s.headPhase[k];
+    }
+    return (float) sum;
+}
+} // namespace
+
+TEST (PitchShifter, ReadMatchesTheDirectFormulaAcrossGrainsAndTheLineWrap)
+{
+    for (double sr : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (sr);
+        const int delay = (int) std::lround (0.25 * sr);
+        const int64_t start = 123457;
+        ShiftedLine line (sr, delay, delay + (int) (0.05 * sr), start);
+        PitchShifter reference = line.shifter;
+        double worst = 0.0;
+        for (int64_t n = start; n < start + delay + (int64_t) (1.5 * sr); ++n)
+        {
+            const float expected = referenceRead (reference, line.view, n);
+            const float got = line.step (voicedAt (n, sr));
+            worst = std::max (worst, (double) std::abs (got - expected));
+        }
+        EXPECT_LT (worst, 1e-5);
+        EXPECT_EQ (line.shifter.headOffset[0], reference.headOffset[0]);
+        EXPECT_EQ (line.shifter.headOffset[1], reference.headOffset[1]);
+    }
+}
