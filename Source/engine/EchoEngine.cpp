@@ -1,0 +1,238 @@
+#include "EchoEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace corvane
+{
+
+void EchoEngine::prepare (double newSampleRate, int chunk)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    const double sr = sampleRate;
+
+    maxChunk = std::max (chunk, 1);
+    monoScratch.assign ((std::size_t) maxChunk, 0.0f);
+    envelopeScratch.assign ((std::size_t) maxChunk, 0.0f);
+    wetLeft.assign ((std::size_t) maxChunk, 0.0f);
+    wetRight.assign ((std::size_t) maxChunk, 0.0f);
+
+    // The whole chunk's input is stored before the voices run, so the history holds a chunk more
+    // than the longest delay.
+    maxDelay = maxDelayFor (sr);
+    ringSize = maxDelay + 2 + maxChunk;
+    lineSize = maxDelay + (int) std::ceil (0.02 * sr) + 2;
+    inputRing.assign ((std::size_t) ringSize, 0.0f);
+
+    fadeLength = (int) std::max (1L, std::lround (0.02 * sr));
+    grainLength = (int) std::max (2L, std::lround (0.08 * sr));
+    searchLength = (int) std::lround (0.012 * sr);
+    matchLength = (int) std::max (1L, std::lround (0.0058 * sr));
+    matchStride = (int) std::max (1L, std::lround (sr / 22050.0));
+
+    context.inputRing = inputRing.data();
+    context.ringSize = ringSize;
+    context.lineSize = lineSize;
+    context.fadeLength = fadeLength;
+    context.grainLength = grainLength;
+    context.searchLength = searchLength;
+    context.matchLength = matchLength;
+    context.matchStride = matchStride;
+    context.sampleRate = sr;
+
+    for (auto& voice : voices)
+        voice.prepare (context);
+
+    follower.prepare (sr);
+    sampleCounter = 0;
+
+    wetGain.setImmediate (blendGain (blend), (int) std::max (1L, std::lround (0.03 * sr)));
+    dryGain.setImmediate (sendMode ? 0.0f : 1.0f, (int) std::max (1L, std::lround (0.02 * sr)));
+
+    reset();
+}
+
+void EchoEngine::reset() noexcept
+{
+    for (auto& voice : voices)
+        voice.active = false;
+
+    currentVoice = -1;
+    follower.setTempo (clampTempo (bpm));
+    startVoice (gearIndex);
+}
+
+float EchoEngine::blendGain (float b) noexcept
+{
+    b = b > 100.0f ? 100.0f : (b >= 0.0f ? b : 0.0f);
+    if (b <= 50.0f)
+    {
+        const float x = b / 50.0f;
+        return x * x;
+    }
+    return std::pow (10.0f, ((b - 50.0f) / 50.0f * 6.0f) / 20.0f);
+}
+
+void EchoEngine::startVoice (int g) noexcept
+{
+    if (inputRing.empty())
+        return; // not prepared
+
+    if (currentVoice >= 0 && voices[(std::size_t) currentVoice].active)
+        voices[(std::size_t) currentVoice].releaseSample = sampleCounter;
+
+    int slot = -1;
+    for (int i = 0; i < numVoices; ++i)
+    {
+        if (! voices[(std::size_t) i].active)
+        {
+            slot = i;
+            break;
+        }
+    }
+
+    if (slot < 0)
+    {
+        // All busy: take a hard-fading voice first (the one nearest its end), else the oldest.
+        constexpr int64_t fadingBias = (int64_t (1) << 60) - 1;
+        int64_t bestKey = std::numeric_limits<int64_t>::max();
+        for (int i = 0; i < numVoices; ++i)
+        {
+            if (i == currentVoice)
+                continue;
+            const auto& v = voices[(std::size_t) i];
+            const int64_t key = v.hardFadeCount >= 0 ? v.hardFadeCount - fadingBias : v.startSample;
+            if (slot < 0 || key < bestKey)
+            {
+                bestKey = key;
+                slot = i;
+            }
+        }
+    }
+
+    voices[(std::size_t) slot].start (g, clampTempo (bpm), sampleCounter);
+    currentVoice = slot;
+
+    // Keep a slot free for the next change: the oldest voice still sounding fades out over 20 ms.
+    if (activeVoiceCount() == numVoices)
+    {
+        int oldest = -1;
+        for (int i = 0; i < numVoices; ++i)
+        {
+            const auto& v = voices[(std::size_t) i];
+            if (i == slot || v.hardFadeCount >= 0)
+                continue;
+            if (oldest < 0 || v.startSample < voices[(std::size_t) oldest].startSample)
+                oldest = i;
+        }
+        if (oldest >= 0)
+            voices[(std::size_t) oldest].hardFadeCount = fadeLength;
+    }
+}
+
+int EchoEngine::activeVoiceCount() const noexcept
+{
+    int count = 0;
+    for (const auto& voice : voices)
+        count += voice.active ? 1 : 0;
+    return count;
+}
+
+void EchoEngine::process (float* left, float* right, int numInputChannels, int numSamples) noexcept
+{
+    int done = 0;
+    do
+    {
+        const int k = std::min (numSamples - done, maxChunk);
+        processChunk (left + done, right + done, numInputChannels, k);
+        done += std::max (k, 0);
+    }
+    while (done < numSamples);
+}
+
+void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexcept
+{
+    if (inputRing.empty())
+        return; // not prepared: leave the audio as it is
+
+    const double tempo = clampTempo (bpm);
+    follower.setTempo (tempo);
+
+    // A new voice when the gear changed, the tempo moved the delay by more than 1 %, or none runs.
+    const int g = clampGearIndex (gearIndex);
+    if (currentVoice < 0)
+    {
+        startVoice (g);
+    }
+    else
+    {
+        const auto& current = voices[(std::size_t) currentVoice];
+        if (current.gearIndex == g)
+        {
+            const int d = current.delaySamples;
+            const int newD = delaySamplesFor (g, tempo, sampleRate);
+            if (std::abs (newD - d) > 0.01 * d)
+                startVoice (g);
+        }
+        else
+        {
+            startVoice (g);
+        }
+    }
+
+    wetGain.setTarget (blendGain (blend));
+    dryGain.setTarget (sendMode ? 0.0f : 1.0f);
+
+    if (k < 1)
+        return;
+
+    k = std::min (k, maxChunk);
+    const int64_t n0 = sampleCounter;
+
+    // Mono history (non-finite samples enter as 0) and the follower's envelope.
+    int ringIndex = (int) (n0 % ringSize);
+    for (int j = 0; j < k; ++j)
+    {
+        const float m = inCh < 2 ? left[j] : (left[j] + right[j]) * 0.5f;
+        monoScratch[(std::size_t) j] = m;
+        const float clean = std::isfinite (m) ? m : 0.0f;
+        inputRing[(std::size_t) ringIndex] = clean;
+        if (++ringIndex == ringSize)
+            ringIndex = 0;
+        envelopeScratch[(std::size_t) j] = follower.update (clean);
+        wetLeft[(std::size_t) j] = 0.0f;
+        wetRight[(std::size_t) j] = 0.0f;
+    }
+
+    for (auto& voice : voices)
+        if (voice.active)
+            voice.processRun (n0, k, envelopeScratch.data(), wetLeft.data(), wetRight.data());
+
+    for (int j = 0; j < k; ++j)
+    {
+        float inL = left[j];
+        float inR = inCh > 1 ? right[j] : inL;
+        inL = std::isfinite (inL) ? inL : 0.0f;
+        inR = std::isfinite (inR) ? inR : 0.0f;
+        const float dry = dryGain.advance();
+        const float wet = wetGain.advance();
+        left[j] = dry * inL + wet * wetLeft[(std::size_t) j];
+        right[j] = dry * inR + wet * wetRight[(std::size_t) j];
+    }
+
+    sampleCounter += k;
+}
+
+std::size_t EchoEngine::memoryBytes() const noexcept
+{
+    std::size_t bytes = sizeof (*this) - sizeof (voices);
+    bytes += (monoScratch.capacity() + inputRing.capacity() + envelopeScratch.capacity()
+              + wetLeft.capacity() + wetRight.capacity()) * sizeof (float);
+    for (const auto& voice : voices)
+        bytes += voice.memoryBytes();
+    return bytes;
+}
+
+} // namespace corvane

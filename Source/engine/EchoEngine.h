@@ -1,0 +1,80 @@
+#pragma once
+
+#include "EchoVoice.h"
+#include "GainRamp.h"
+#include "GearVoicing.h"
+#include "VoiceFollower.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace corvane
+{
+
+/** Dry voice plus the echoes of the current gear. Keeps a 3 s history of the mono input and five
+    voice slots: a new gear starts a fresh voice while the old one rings out what it holds.
+    Audio thread only; nothing is allocated after prepare. */
+class EchoEngine
+{
+public:
+    static constexpr int numVoices = 5;
+
+    EchoEngine() = default;
+    EchoEngine (const EchoEngine&) = delete;            // voices point into the engine
+    EchoEngine& operator= (const EchoEngine&) = delete;
+
+    /** Sizes and clears everything for a sample rate and a longest chunk, then resets. Allocates. */
+    void prepare (double sampleRate, int chunk);
+
+    /** Silences every voice and starts a fresh one for `gearIndex`. */
+    void reset() noexcept;
+
+    /** In place on left and right; any length (run in chunks of at most maxChunk).
+        With fewer than two input channels, left is the input of both sides. */
+    void process (float* left, float* right, int numInputChannels, int numSamples) noexcept;
+
+    void processChunk (float* left, float* right, int numInputChannels, int numSamples) noexcept;
+
+    /** Releases the current voice and starts one for gear g in a free (or freed) slot. */
+    void startVoice (int g) noexcept;
+
+    /** 0..100 to the echo gain: (b / 50)^2 up to the middle, then up to +6 dB. */
+    static float blendGain (float blend) noexcept;
+
+    int activeVoiceCount() const noexcept;
+
+    /** Heap and object bytes held by this instance. */
+    std::size_t memoryBytes() const noexcept;
+
+    double sampleRate = 44100.0;
+    double bpm = 120.0;
+    int maxChunk = 512;
+    int maxDelay = 0;
+    int ringSize = 1;
+    int lineSize = 1;
+    int fadeLength = 1;
+    int grainLength = 2;
+    int searchLength = 0;
+    int matchLength = 1;
+    int matchStride = 1;
+    int64_t sampleCounter = 0;
+    std::vector<float> monoScratch;
+    std::vector<float> inputRing;
+    std::array<EchoVoice, numVoices> voices;
+    int currentVoice = -1;
+    int gearIndex = 0;
+    float blend = 50.0f;
+    bool sendMode = false;
+    GainRamp wetGain;
+    GainRamp dryGain;
+    VoiceFollower follower;
+
+    // Per-chunk scratch: the follower's envelope and the wet sums, so that each voice runs a
+    // whole chunk at once. The sums are added in slot order, as sample by sample.
+    std::vector<float> envelopeScratch;
+    std::vector<float> wetLeft, wetRight;
+    VoiceContext context;
+};
+
+} // namespace corvane

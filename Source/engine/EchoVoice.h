@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Allpass.h"
+#include "Biquad.h"
+#include "PitchShifter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace corvane
+{
+
+/** What every voice reads from the engine that owns it: the input history and the shared sizes. */
+struct VoiceContext
+{
+    const float* inputRing = nullptr;
+    int ringSize = 1;
+    int lineSize = 1;
+    int fadeLength = 1;
+    int grainLength = 2;
+    int searchLength = 0;
+    int matchLength = 1;
+    int matchStride = 1;
+    double sampleRate = 44100.0;
+};
+
+/** One gear's repeat machine: a pair of delay lines with the gear's filters, allpasses and
+    pitch shifters. Takes input while it is the engine's current voice, then rings out. */
+class EchoVoice
+{
+public:
+    static constexpr int64_t never = (int64_t (1) << 61) - 1;
+
+    /** Sizes the lines and allpasses for a sample rate. Allocates. */
+    void prepare (const VoiceContext& context);
+
+    /** Turns the voice into a fresh voice for a gear at sample `now` (tempo already clamped).
+        The delay lines are not cleared: nothing before `now` is ever read. */
+    void start (int gear, double bpm, int64_t now) noexcept;
+
+    /** One sample at absolute index n with follower envelope e; adds the voice's output to the sums. */
+    void processSample (int64_t n, float envelope, float& sumLeft, float& sumRight) noexcept;
+
+    /** Samples n0 .. n0 + k - 1, the same as k calls of processSample; stops early when the voice frees. */
+    void processRun (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept;
+
+    std::size_t memoryBytes() const noexcept;
+
+    bool active = false;
+    int gearIndex = 0;
+    int delaySamples = 1;
+    int haasSamples = 0;
+    float feedback = 0.0f;
+    float level = 0.0f;
+    float duckCoefficient = 0.0f;
+    float leftInputGain = 1.0f, rightInputGain = 1.0f;
+    bool pingPong = false, diffuseInput = false, blur = false, saturate = false, pitched = false;
+    int64_t startSample = 0;
+    int64_t releaseSample = never;
+    int64_t silentRun = 0;
+    int hardFadeCount = -1;
+    Biquad highPass[2], lowPass[2];
+    Allpass inputDiffuser, sideDecorrelator, blurA, blurB;
+    PitchShifter shifters[2];
+    std::vector<float> lines[2];
+
+private:
+    enum Path { monoLoop, crossCoupled, crossCoupledPitched, blurredMidSide };
+
+    /** Ring and line positions of one sample, advanced together. */
+    struct Cursor
+    {
+        int64_t p;  // input position
+        int ring;   // p mod ringSize
+        int write;  // n mod lineSize
+        int read;   // (n - D) mod lineSize
+        int haas;   // (n - T) mod lineSize
+    };
+
+    Path path() const noexcept;
+    Cursor cursorAt (int64_t n) const noexcept;
+    void advance (Cursor& c) const noexcept;
+
+    template <int P>
+    void step (Cursor& c, int64_t n, float envelope, float& sumLeft, float& sumRight) noexcept;
+
+    template <int P>
+    void run (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept;
+
+    const VoiceContext* context = nullptr;
+};
+
+} // namespace corvane
