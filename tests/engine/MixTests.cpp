@@ -65,7 +65,7 @@ TEST (Mix, SendHoldsTheEchoesOnlyAndInsertAddsTheDryVoice)
         const int d = delaySamplesFor (gear, 120.0, 48000.0);
         EXPECT_EQ (peak (sent.left, 0, d), 0.0);
         EXPECT_EQ (peak (sent.right, 0, d), 0.0);
-        EXPECT_GT (rms (sent.left, d, in.size()) + rms (sent.right, d, in.size()), 0.01);
+        EXPECT_GT (rms (sent.left, d, in.size()) + rms (sent.right, d, in.size()), 0.003); // continuous input: the echoes are ducked by up to 10 dB
 
         double worst = 0.0;
         for (int i = 0; i < in.size(); ++i)
