@@ -24,20 +24,4 @@ void VoiceFollower::setTempo (double bpm) noexcept
     releasePerSample = (float) (1.0 / (releaseSeconds * sampleRate));
 }
 
-float VoiceFollower::update (float m) noexcept
-{
-    const float magnitude = std::abs (m);
-    const float level = magnitude > 1.0e-10f ? 20.0f * std::log10 (magnitude) : -200.0f;
-
-    peakDb = std::max (std::max (level, peakDb - peakDecayPerSample), -70.0f);
-    presence = std::clamp ((level - (peakDb - 30.0f)) / 18.0f, 0.0f, 1.0f);
-
-    if (presence > envelope)
-        envelope += (presence - envelope) * attackCoefficient;
-    else
-        envelope = std::max (envelope - releasePerSample, presence);
-
-    return envelope;
-}
-
 } // namespace corvane
