@@ -1,8 +1,7 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace corvane
 {
@@ -21,40 +20,19 @@ public:
     /** One mono input sample in (finite), the new envelope out. */
     float update (float m) noexcept
     {
-        const float magnitude = std::fabs (m);
-        const float level = select (magnitude > 1.0e-10f, decibels (magnitude), -200.0f);
+        const float magnitude = std::abs (m);
+        const float level = magnitude > 1.0e-10f ? 20.0f * std::log10 (magnitude) : -200.0f;
 
-        const float decayed = peakDb - peakDecayPerSample;
-        const float held = select (level > decayed, level, decayed);
-        peakDb = select (held > -70.0f, held, -70.0f);
-
-        const float p = (level - (peakDb - 30.0f)) / 18.0f;
-        presence = select (p > 0.0f, select (p < 1.0f, p, 1.0f), 0.0f);
+        peakDb = std::max (std::max (level, -70.0f), peakDb - peakDecayPerSample);
+        presence = std::clamp ((level - (peakDb - 30.0f)) / 18.0f, 0.0f, 1.0f);
 
         // Rises exponentially, falls linearly but never below the present presence.
-        const float rising = envelope + (presence - envelope) * attackCoefficient;
-        const float lowered = envelope - releasePerSample;
-        const float falling = select (lowered > presence, lowered, presence);
-        envelope = select (presence > envelope, rising, falling);
-        return envelope;
-    }
+        if (presence > envelope)
+            envelope += (presence - envelope) * attackCoefficient;
+        else
+            envelope = std::max (envelope - releasePerSample, presence);
 
-    /** 20 log10 x for a positive normal float x, without a library call or a branch: x = 2^e m with
-        m in [2/3, 4/3), ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| <= 0.2, summed to s^11. */
-    static float decibels (float x) noexcept
-    {
-        int32_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        const int32_t exponent = (bits - 0x3f2aaaab) >> 23;
-        bits -= exponent * (1 << 23);
-        float m;
-        std::memcpy (&m, &bits, sizeof m);
-        const float s = (m - 1.0f) / (m + 1.0f);
-        const float s2 = s * s;
-        const float lnM = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (0.2f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f + s2 * (1.0f / 11.0f))))));
-        constexpr float dbPerNeper = 8.68588963806503655f;    // 20 / ln 10
-        constexpr float dbPerOctave = 6.02059991327962390f;   // 20 log10 2
-        return (float) exponent * dbPerOctave + lnM * dbPerNeper;
+        return envelope;
     }
 
     float envelope = 0.0f;
@@ -67,20 +45,6 @@ public:
     float presence = 0.0f;
 
 private:
-    // a when the condition holds, else b, without a branch: on voice material a branch here would
-    // be mispredicted at every zero crossing.
-    static float select (bool condition, float a, float b) noexcept
-    {
-        const uint32_t mask = 0u - (uint32_t) condition;
-        uint32_t ia, ib;
-        std::memcpy (&ia, &a, sizeof ia);
-        std::memcpy (&ib, &b, sizeof ib);
-        const uint32_t r = (ia & mask) | (ib & ~mask);
-        float result;
-        std::memcpy (&result, &r, sizeof result);
-        return result;
-    }
-
     double sampleRate = 44100.0;
     double tempo = 120.0;
 };

@@ -111,11 +111,3 @@ TEST (VoiceFollower, PhraseTwentyDecibelsUnderThePeakIsPartlyPresent)
     g.update (1.0f);
     EXPECT_EQ (g.presence, 1.0f);
 }
-
-TEST (VoiceFollower, LevelInDecibelsMatchesTheLibraryLogarithm)
-{
-    double worst = 0.0;
-    for (double x = 1.0e-10; x < 1.0e6; x *= 1.0007)
-        worst = std::max (worst, std::abs ((double) VoiceFollower::decibels ((float) x) - 20.0 * std::log10 ((double) (float) x)));
-    EXPECT_LT (worst, 2.0e-5);
-}
