@@ -18,6 +18,7 @@ void EchoEngine::prepare (double newSampleRate, int chunk)
     envelopeScratch.assign ((std::size_t) maxChunk, 0.0f);
     wetLeft.assign ((std::size_t) maxChunk, 0.0f);
     wetRight.assign ((std::size_t) maxChunk, 0.0f);
+    duckScratch.assign ((std::size_t) maxChunk, 0.0f);
 
     // The whole chunk's input is stored before the voices run, so the history holds a chunk more
     // than the longest delay.
@@ -41,6 +42,8 @@ void EchoEngine::prepare (double newSampleRate, int chunk)
     context.matchLength = matchLength;
     context.matchStride = matchStride;
     context.sampleRate = sr;
+    context.duckScratch = duckScratch.data();
+    context.scratchLength = maxChunk;
 
     for (auto& voice : voices)
         voice.prepare (context);
@@ -229,7 +232,7 @@ std::size_t EchoEngine::memoryBytes() const noexcept
 {
     std::size_t bytes = sizeof (*this) - sizeof (voices);
     bytes += (monoScratch.capacity() + inputRing.capacity() + envelopeScratch.capacity()
-              + wetLeft.capacity() + wetRight.capacity()) * sizeof (float);
+              + wetLeft.capacity() + wetRight.capacity() + duckScratch.capacity()) * sizeof (float);
     for (const auto& voice : voices)
         bytes += voice.memoryBytes();
     return bytes;

@@ -74,6 +74,7 @@ public:
     // whole chunk at once. The sums are added in slot order, as sample by sample.
     std::vector<float> envelopeScratch;
     std::vector<float> wetLeft, wetRight;
+    std::vector<float> duckScratch;
     VoiceContext context;
 };
 

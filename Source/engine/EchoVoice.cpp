@@ -1,5 +1,6 @@
 #include "EchoVoice.h"
 
+#include "FastMath.h"
 #include "GearVoicing.h"
 
 #include <algorithm>
@@ -7,6 +8,14 @@
 
 namespace corvane
 {
+
+#if defined (__GNUC__)
+ #define CORVANE_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#elif defined (_MSC_VER)
+ #define CORVANE_ALWAYS_INLINE __forceinline
+#else
+ #define CORVANE_ALWAYS_INLINE inline
+#endif
 
 namespace
 {
@@ -18,7 +27,7 @@ namespace
 
     float softClip (float v) noexcept
     {
-        return 0.7f * std::tanh (v / 0.7f);
+        return 0.7f * fastTanh (v / 0.7f);
     }
 }
 
@@ -98,7 +107,7 @@ EchoVoice::Cursor EchoVoice::cursorAt (int64_t n) const noexcept
     return c;
 }
 
-void EchoVoice::advance (Cursor& c) const noexcept
+CORVANE_ALWAYS_INLINE void EchoVoice::advance (Cursor& c) const noexcept
 {
     const int ringSize = context->ringSize;
     const int lineSize = context->lineSize;
@@ -110,7 +119,7 @@ void EchoVoice::advance (Cursor& c) const noexcept
 }
 
 template <int P>
-inline void EchoVoice::step (Cursor& c, int64_t n, float envelope, float& sumLeft, float& sumRight) noexcept
+CORVANE_ALWAYS_INLINE void EchoVoice::step (Cursor& c, int64_t n, float duckGain, float& sumLeft, float& sumRight) noexcept
 {
     const auto& ctx = *context;
     const int fade = ctx.fadeLength;
@@ -194,9 +203,7 @@ inline void EchoVoice::step (Cursor& c, int64_t n, float envelope, float& sumLef
     if (haasSamples > 0)
         outR = n - haasSamples < startSample ? 0.0f : line0[c.haas];
 
-    float gain = level;
-    if (duckCoefficient != 0.0f)
-        gain *= std::exp (duckCoefficient * envelope);
+    float gain = level * duckGain;
 
     if (hardFadeCount >= 0)
     {
@@ -233,8 +240,25 @@ template <int P>
 void EchoVoice::run (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept
 {
     auto c = cursorAt (n0);
-    for (int j = 0; j < k && active; ++j)
-        step<P> (c, n0 + j, envelope[j], sumLeft[j], sumRight[j]);
+    float* const duck = context->duckScratch;
+    const int scratchLength = context->scratchLength;
+
+    for (int done = 0; done < k && active;)
+    {
+        const int m = std::min (k - done, scratchLength);
+
+        // Ducking: exp (k e), 1 exactly when the gear is not ducked.
+        const float coefficient = duckCoefficient;
+        if (coefficient != 0.0f)
+            for (int j = 0; j < m; ++j)
+                duck[j] = fastExp (coefficient * envelope[done + j]);
+        else
+            std::fill (duck, duck + m, 1.0f);
+
+        for (int j = 0; j < m && active; ++j)
+            step<P> (c, n0 + done + j, duck[j], sumLeft[done + j], sumRight[done + j]);
+        done += m;
+    }
 }
 
 void EchoVoice::processRun (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept

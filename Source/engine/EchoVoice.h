@@ -22,6 +22,8 @@ struct VoiceContext
     int matchLength = 1;
     int matchStride = 1;
     double sampleRate = 44100.0;
+    float* duckScratch = nullptr; // per-sample ducking gains of the voice being run
+    int scratchLength = 0;
 };
 
 /** One gear's repeat machine: a pair of delay lines with the gear's filters, allpasses and
@@ -82,7 +84,7 @@ private:
     void advance (Cursor& c) const noexcept;
 
     template <int P>
-    void step (Cursor& c, int64_t n, float envelope, float& sumLeft, float& sumRight) noexcept;
+    void step (Cursor& c, int64_t n, float duckGain, float& sumLeft, float& sumRight) noexcept;
 
     template <int P>
     void run (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept;

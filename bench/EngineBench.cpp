@@ -1,0 +1,125 @@
+// Echo engine at 48 kHz, stereo, blocks of 512: each gear alone and five voices ringing.
+// "xRealTime" is seconds of audio processed per second of CPU time on one core.
+#include "EchoEngine.h"
+
+#include <benchmark/benchmark.h>
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int block = 512;
+
+/** Ten seconds of a voice-like test signal: noise phrases with a pitch and gaps between them. */
+const std::vector<float>& testSignal()
+{
+    static const std::vector<float> signal = [] {
+        std::vector<float> s ((size_t) (10 * sampleRate));
+        unsigned seed = 7;
+        for (size_t i = 0; i < s.size(); ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const double t = (double) i / sampleRate;
+            const bool phrase = std::fmod (t, 1.3) < 0.9;
+            const double voice = 0.3 * std::sin (2.0 * 3.14159265358979 * 220.0 * t) + 0.1 * ((seed >> 8) / 8388608.0 - 1.0);
+            s[i] = phrase ? (float) voice : 0.0f;
+        }
+        return s;
+    }();
+    return signal;
+}
+
+struct Player
+{
+    std::unique_ptr<corvane::EchoEngine> engine = std::make_unique<corvane::EchoEngine>();
+    std::vector<float> left = std::vector<float> (block), right = std::vector<float> (block);
+    size_t position = 0;
+
+    explicit Player (int gear)
+    {
+        engine->gearIndex = gear;
+        engine->prepare (sampleRate, block);
+    }
+
+    void processBlock()
+    {
+        const auto& s = testSignal();
+        if (position + block > s.size())
+            position = 0;
+        std::memcpy (left.data(), s.data() + position, sizeof (float) * block);
+        std::memcpy (right.data(), s.data() + position, sizeof (float) * block);
+        position += block;
+        engine->process (left.data(), right.data(), 2, block);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }
+};
+
+void setRealTimeCounter (benchmark::State& state)
+{
+    state.counters["xRealTime"] = benchmark::Counter ((double) state.iterations() * block / sampleRate,
+                                                      benchmark::Counter::kIsRate);
+}
+
+void gearAlone (benchmark::State& state)
+{
+    Player player ((int) state.range (0));
+    for (int i = 0; i < (int) (4 * sampleRate) / block; ++i) // let the repeats build up
+        player.processBlock();
+
+    for (auto _ : state)
+        player.processBlock();
+
+    setRealTimeCounter (state);
+    state.counters["voices"] = player.engine->activeVoiceCount();
+}
+
+void fiveVoicesRinging (benchmark::State& state)
+{
+    // A change every block through gears 1 to 5: five voices always sound (one of them fading).
+    Player player (4);
+    for (int i = 0; i < (int) (4 * sampleRate) / block; ++i)
+        player.processBlock();
+
+    int gear = 0;
+    double voiceSum = 0.0;
+    for (auto _ : state)
+    {
+        player.engine->gearIndex = gear;
+        gear = (gear + 1) % 5;
+        player.processBlock();
+        voiceSum += player.engine->activeVoiceCount();
+    }
+
+    setRealTimeCounter (state);
+    state.counters["voices"] = voiceSum / (double) state.iterations();
+}
+} // namespace
+
+BENCHMARK (gearAlone)->ArgName ("gear")->DenseRange (0, 5)->MinTime (1.0);
+BENCHMARK (fiveVoicesRinging)->MinTime (1.0);
+
+int main (int argc, char** argv)
+{
+    _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
+    _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
+
+    {
+        corvane::EchoEngine engine;
+        engine.prepare (sampleRate, block);
+        std::printf ("Memory per engine instance at 48 kHz, block 512: %.2f MB (%zu bytes)\n",
+                     (double) engine.memoryBytes() / (1024.0 * 1024.0), engine.memoryBytes());
+    }
+
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
