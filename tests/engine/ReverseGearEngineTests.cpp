@@ -20,7 +20,7 @@ const double stepRatio = std::pow (2.0, 0.75 / 12.0);
 
 TEST (ReverseGear, EachRepeatRisesThreeQuartersOfASemitoneAndSwapsSides)
 {
-    for (double sr : { 44100.0, 48000.0, 96000.0 })
+    for (double sr : { 8000.0, 44100.0, 48000.0, 96000.0, 384000.0 })
     {
         SCOPED_TRACE (sr);
         const double bpm = 120.0;

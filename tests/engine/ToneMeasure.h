@@ -31,15 +31,27 @@ inline double zeroCrossingFrequency (const std::vector<float>& x, int from, int 
 /** Magnitude of the component at frequency f in x[from, to) under a Hann window (Goertzel sum). */
 inline double toneMagnitude (const std::vector<float>& x, int from, int to, double f, double sampleRate)
 {
-    const double w = 2.0 * M_PI * f / sampleRate;
-    double re = 0.0, im = 0.0, windowSum = 0.0;
+    // Tone and window by rotating phasors (double precision, far below the measured differences).
     const int length = to - from;
+    const double w = 2.0 * M_PI * f / sampleRate, v = 2.0 * M_PI / length;
+    const double toneStepRe = std::cos (w), toneStepIm = -std::sin (w);
+    const double windowStepRe = std::cos (v), windowStepIm = std::sin (v);
+    double toneRe = 1.0, toneIm = 0.0;
+    double windowRe = std::cos (0.5 * v), windowIm = std::sin (0.5 * v);
+    double re = 0.0, im = 0.0, windowSum = 0.0;
     for (int i = 0; i < length; ++i)
     {
-        const double h = 0.5 - 0.5 * std::cos (2.0 * M_PI * (i + 0.5) / length);
-        re += h * x[(size_t) (from + i)] * std::cos (w * i);
-        im -= h * x[(size_t) (from + i)] * std::sin (w * i);
+        const double h = 0.5 - 0.5 * windowRe;
+        const double sample = h * x[(size_t) (from + i)];
+        re += sample * toneRe;
+        im += sample * toneIm;
         windowSum += h;
+        const double nextToneRe = toneRe * toneStepRe - toneIm * toneStepIm;
+        toneIm = toneIm * toneStepRe + toneRe * toneStepIm;
+        toneRe = nextToneRe;
+        const double nextWindowRe = windowRe * windowStepRe - windowIm * windowStepIm;
+        windowIm = windowIm * windowStepRe + windowRe * windowStepIm;
+        windowRe = nextWindowRe;
     }
     return 2.0 * std::sqrt (re * re + im * im) / windowSum;
 }
