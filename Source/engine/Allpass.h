@@ -18,13 +18,34 @@ public:
 
     float process (float x) noexcept
     {
-        const float s = buffer[(std::size_t) position];
-        const float w = x + coefficient * s;
-        buffer[(std::size_t) position] = w;
-        if (++position == length)
-            position = 0;
-        return s - coefficient * w;
+        auto r = run();
+        const float y = r.process (x);
+        position = r.position;
+        return y;
     }
+
+    /** The allpass as plain values, for a loop that keeps them in registers; hand the position
+        back with finishRun. */
+    struct Run
+    {
+        float* buffer;
+        int length;
+        int position;
+        float coefficient;
+
+        float process (float x) noexcept
+        {
+            const float s = buffer[position];
+            const float w = x + coefficient * s;
+            buffer[position] = w;
+            if (++position == length)
+                position = 0;
+            return s - coefficient * w;
+        }
+    };
+
+    Run run() noexcept { return { buffer.data(), length, position, coefficient }; }
+    void finishRun (const Run& r) noexcept { position = r.position; }
 
     int getLength() const noexcept { return length; }
     std::size_t memoryBytes() const noexcept { return buffer.capacity() * sizeof (float); }

@@ -8,6 +8,40 @@
 namespace corvane
 {
 
+namespace
+{
+    /** The sample, or 0 if it is infinite or not a number. */
+    inline float finiteOrZero (float x) noexcept
+    {
+        return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+    }
+
+    void mixSettled (float* left, float* right, int inCh,
+                     const float* __restrict sumL, const float* __restrict sumR, int count,
+                     float dry, float wet) noexcept
+    {
+        if (inCh > 1)
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                const float inL = finiteOrZero (left[j]);
+                const float inR = finiteOrZero (right[j]);
+                left[j] = dry * inL + wet * sumL[j];
+                right[j] = dry * inR + wet * sumR[j];
+            }
+        }
+        else
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                const float in = finiteOrZero (left[j]);
+                left[j] = dry * in + wet * sumL[j];
+                right[j] = dry * in + wet * sumR[j];
+            }
+        }
+    }
+} // namespace
+
 void EchoEngine::prepare (double newSampleRate, int chunk)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
@@ -195,35 +229,43 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
     const int64_t n0 = sampleCounter;
 
     // Mono history (non-finite samples enter as 0) and the follower's envelope.
-    int ringIndex = (int) (n0 % ringSize);
+    float* const mono = monoScratch.data();
+    if (inCh < 2)
+        for (int j = 0; j < k; ++j)
+            mono[j] = finiteOrZero (left[j]);
+    else
+        for (int j = 0; j < k; ++j)
+            mono[j] = finiteOrZero ((left[j] + right[j]) * 0.5f);
+
+    const int ringIndex = (int) (n0 % ringSize);
+    const int firstPart = std::min (k, ringSize - ringIndex);
+    std::copy (mono, mono + firstPart, inputRing.data() + ringIndex);
+    std::copy (mono + firstPart, mono + k, inputRing.data());
+
     for (int j = 0; j < k; ++j)
-    {
-        const float m = inCh < 2 ? left[j] : (left[j] + right[j]) * 0.5f;
-        monoScratch[(std::size_t) j] = m;
-        const float clean = std::isfinite (m) ? m : 0.0f;
-        inputRing[(std::size_t) ringIndex] = clean;
-        if (++ringIndex == ringSize)
-            ringIndex = 0;
-        envelopeScratch[(std::size_t) j] = follower.update (clean);
-        wetLeft[(std::size_t) j] = 0.0f;
-        wetRight[(std::size_t) j] = 0.0f;
-    }
+        envelopeScratch[(std::size_t) j] = follower.update (mono[j]);
+
+    std::fill (wetLeft.begin(), wetLeft.begin() + k, 0.0f);
+    std::fill (wetRight.begin(), wetRight.begin() + k, 0.0f);
 
     for (auto& voice : voices)
         if (voice.active)
             voice.processRun (n0, k, envelopeScratch.data(), wetLeft.data(), wetRight.data());
 
-    for (int j = 0; j < k; ++j)
+    // Dry and wet mixed with their ramps (a constant pair once both have settled).
+    const float* const sumL = wetLeft.data();
+    const float* const sumR = wetRight.data();
+    int j = 0;
+    for (; j < k && (dryGain.count > 0 || wetGain.count > 0); ++j)
     {
-        float inL = left[j];
-        float inR = inCh > 1 ? right[j] : inL;
-        inL = std::isfinite (inL) ? inL : 0.0f;
-        inR = std::isfinite (inR) ? inR : 0.0f;
+        const float inL = finiteOrZero (left[j]);
+        const float inR = inCh > 1 ? finiteOrZero (right[j]) : inL;
         const float dry = dryGain.advance();
         const float wet = wetGain.advance();
-        left[j] = dry * inL + wet * wetLeft[(std::size_t) j];
-        right[j] = dry * inR + wet * wetRight[(std::size_t) j];
+        left[j] = dry * inL + wet * sumL[j];
+        right[j] = dry * inR + wet * sumR[j];
     }
+    mixSettled (left + j, right + j, inCh, sumL + j, sumR + j, k - j, dryGain.current, wetGain.current);
 
     sampleCounter += k;
 }

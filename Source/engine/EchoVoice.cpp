@@ -9,20 +9,19 @@
 namespace corvane
 {
 
-#if defined (__GNUC__)
- #define CORVANE_ALWAYS_INLINE inline __attribute__ ((always_inline))
-#elif defined (_MSC_VER)
- #define CORVANE_ALWAYS_INLINE __forceinline
-#else
- #define CORVANE_ALWAYS_INLINE inline
-#endif
-
 namespace
 {
     int wrapIndex (int64_t i, int size) noexcept
     {
         const auto r = (int) (i % size);
         return r < 0 ? r + size : r;
+    }
+
+    /** exp (coefficient x envelope) for a run of samples; a plain loop that vectorises. */
+    void duckGains (float* __restrict out, const float* __restrict envelope, float coefficient, int count) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+            out[j] = fastExp (coefficient * envelope[j]);
     }
 
     float softClip (float v) noexcept
@@ -107,158 +106,173 @@ EchoVoice::Cursor EchoVoice::cursorAt (int64_t n) const noexcept
     return c;
 }
 
-CORVANE_ALWAYS_INLINE void EchoVoice::advance (Cursor& c) const noexcept
-{
-    const int ringSize = context->ringSize;
-    const int lineSize = context->lineSize;
-    ++c.p;
-    if (++c.ring == ringSize) c.ring = 0;
-    if (++c.write == lineSize) c.write = 0;
-    if (++c.read == lineSize) c.read = 0;
-    if (++c.haas == lineSize) c.haas = 0;
-}
-
-template <int P>
-CORVANE_ALWAYS_INLINE void EchoVoice::step (Cursor& c, int64_t n, float duckGain, float& sumLeft, float& sumRight) noexcept
-{
-    const auto& ctx = *context;
-    const int fade = ctx.fadeLength;
-    float* const line0 = lines[0].data();
-    float* const line1 = lines[1].data();
-
-    // Input, gated: fades in over `fade` samples from the start, out over as many from the release.
-    const int64_t p = c.p;
-    float x = 0.0f;
-    if (p >= startSample + fade && p < releaseSample)
-    {
-        x = ctx.inputRing[c.ring];
-    }
-    else if (p >= startSample)
-    {
-        float g = std::min (1.0f, (float) (p - startSample) / (float) fade);
-        if (p >= releaseSample)
-            g *= std::max (0.0f, 1.0f - (float) (p - releaseSample) / (float) fade);
-        if (g > 0.0f)
-            x = g * ctx.inputRing[c.ring];
-    }
-
-    if (diffuseInput)
-        x = inputDiffuser.process (x);
-
-    // Read-back one period ago (or through the pitch shifters).
-    float rl = 0.0f, rr = 0.0f;
-    if constexpr (P == crossCoupledPitched)
-    {
-        rl = shifters[0].read (LineView { line0, ctx.lineSize, startSample }, n);
-        rr = shifters[1].read (LineView { line1, ctx.lineSize, startSample }, n);
-    }
-    else if (n - delaySamples >= startSample)
-    {
-        rl = line0[c.read];
-        if constexpr (P != monoLoop)
-            rr = line1[c.read];
-    }
-
-    const float f = feedback;
-    float wL, wR, outL, outR;
-
-    if constexpr (P == crossCoupled || P == crossCoupledPitched)
-    {
-        // Each pass crosses to the other side.
-        const float vL = x * leftInputGain + f * rr;
-        const float vR = x * rightInputGain + f * rl;
-        wL = lowPass[0].process (highPass[0].process (vL));
-        wR = lowPass[1].process (highPass[1].process (vR));
-        outL = P == crossCoupledPitched ? rl : wL;
-        outR = P == crossCoupledPitched ? rr : wR;
-    }
-    else if constexpr (P == monoLoop)
-    {
-        float v = x + f * rl;
-        if (saturate)
-            v = softClip (v);
-        const float y = lowPass[0].process (highPass[0].process (v));
-        wL = wR = outL = outR = y;
-    }
-    else
-    {
-        // Mid loop through two allpasses; the side recirculates in the second line and grows.
-        float v = x + f * rl;
-        if (saturate)
-            v = softClip (v);
-        v = blurB.process (blurA.process (v));
-        const float mid = lowPass[0].process (highPass[0].process (v));
-        const float s = lowPass[1].process (highPass[1].process (f * rr));
-        const float side = s + 0.25f * sideDecorrelator.process (mid);
-        wL = mid;
-        wR = side;
-        outL = mid + side;
-        outR = mid - side;
-    }
-
-    line0[c.write] = wL;
-    line1[c.write] = wR;
-
-    const float outRBeforeHaas = outR;
-    if (haasSamples > 0)
-        outR = n - haasSamples < startSample ? 0.0f : line0[c.haas];
-
-    float gain = level * duckGain;
-
-    if (hardFadeCount >= 0)
-    {
-        gain *= (float) hardFadeCount / (float) fade;
-        if (--hardFadeCount < 0)
-            active = false;
-    }
-
-    sumLeft += gain * outL;
-    sumRight += gain * outR;
-
-    // A released voice frees itself after a long enough run of silence.
-    if (p > releaseSample + fade)
-    {
-        const float peak = std::max ({ std::abs (outL), std::abs (outR), std::abs (outRBeforeHaas) });
-        if (peak < 0.00001f)
-        {
-            int64_t limit = (int64_t) haasSamples + 64 + delaySamples;
-            if (pitched)
-                limit += ctx.searchLength + ctx.grainLength;
-            if (++silentRun > limit)
-                active = false;
-        }
-        else
-        {
-            silentRun = 0;
-        }
-    }
-
-    advance (c);
-}
-
 template <int P>
 void EchoVoice::run (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept
 {
+    const auto& ctx = *context;
+
+    // The voice's state as locals for the length of the run, so that it stays in registers
+    // (the line and sum stores could otherwise alias every float member).
+    Biquad hp0 = highPass[0], hp1 = highPass[1], lp0 = lowPass[0], lp1 = lowPass[1];
+    auto diffuser = inputDiffuser.run();
+    auto decorrelator = sideDecorrelator.run();
+    auto allpassA = blurA.run();
+    auto allpassB = blurB.run();
+
+    const float f = feedback, gainLeft = leftInputGain, gainRight = rightInputGain, lvl = level;
+    const float coefficient = duckCoefficient;
+    const bool diffuse = diffuseInput, clip = saturate;
+    const int d = delaySamples, t = haasSamples, fade = ctx.fadeLength;
+    const int64_t start = startSample, release = releaseSample, fadeInEnd = start + fade;
+    const int64_t retireAfter = (int64_t) t + 64 + d + (pitched ? ctx.searchLength + ctx.grainLength : 0);
+    const float* const ring = ctx.inputRing;
+    const int ringSize = ctx.ringSize, lineSize = ctx.lineSize;
+    float* const line0 = lines[0].data();
+    float* const line1 = lines[1].data();
+    float* const duck = ctx.duckScratch;
+    int hardFade = hardFadeCount;
+    int64_t silent = silentRun;
+    bool alive = active;
+
     auto c = cursorAt (n0);
-    float* const duck = context->duckScratch;
-    const int scratchLength = context->scratchLength;
 
-    for (int done = 0; done < k && active;)
+    for (int done = 0; done < k && alive;)
     {
-        const int m = std::min (k - done, scratchLength);
+        const int m = std::min (k - done, ctx.scratchLength);
 
-        // Ducking: exp (k e), 1 exactly when the gear is not ducked.
-        const float coefficient = duckCoefficient;
+        // Ducking gains exp (k e) for the piece; exactly 1 when the gear is not ducked.
         if (coefficient != 0.0f)
-            for (int j = 0; j < m; ++j)
-                duck[j] = fastExp (coefficient * envelope[done + j]);
+            duckGains (duck, envelope + done, coefficient, m);
         else
             std::fill (duck, duck + m, 1.0f);
 
-        for (int j = 0; j < m && active; ++j)
-            step<P> (c, n0 + done + j, duck[j], sumLeft[done + j], sumRight[done + j]);
+        for (int j = 0; j < m; ++j)
+        {
+            const int64_t n = n0 + done + j;
+
+            // Input, gated: fades in over `fade` samples from the start, out over as many from the release.
+            const int64_t p = c.p;
+            float x = 0.0f;
+            if (p >= fadeInEnd && p < release)
+            {
+                x = ring[c.ring];
+            }
+            else if (p >= start)
+            {
+                float g = std::min (1.0f, (float) (p - start) / (float) fade);
+                if (p >= release)
+                    g *= std::max (0.0f, 1.0f - (float) (p - release) / (float) fade);
+                if (g > 0.0f)
+                    x = g * ring[c.ring];
+            }
+
+            if (diffuse)
+                x = diffuser.process (x);
+
+            // Read-back one period ago (or through the pitch shifters).
+            float rl = 0.0f, rr = 0.0f;
+            if constexpr (P == crossCoupledPitched)
+            {
+                rl = shifters[0].read (LineView { line0, ctx.lineSize, start }, n);
+                rr = shifters[1].read (LineView { line1, ctx.lineSize, start }, n);
+            }
+            else if (n - d >= start)
+            {
+                rl = line0[c.read];
+                if constexpr (P != monoLoop)
+                    rr = line1[c.read];
+            }
+
+            float wL, wR, outL, outR;
+            if constexpr (P == crossCoupled || P == crossCoupledPitched)
+            {
+                // Each pass crosses to the other side.
+                const float vL = x * gainLeft + f * rr;
+                const float vR = x * gainRight + f * rl;
+                wL = lp0.process (hp0.process (vL));
+                wR = lp1.process (hp1.process (vR));
+                outL = P == crossCoupledPitched ? rl : wL;
+                outR = P == crossCoupledPitched ? rr : wR;
+            }
+            else if constexpr (P == monoLoop)
+            {
+                float v = x + f * rl;
+                if (clip)
+                    v = softClip (v);
+                const float y = lp0.process (hp0.process (v));
+                wL = wR = outL = outR = y;
+            }
+            else
+            {
+                // Mid loop through two allpasses; the side recirculates in the second line and grows.
+                float v = x + f * rl;
+                if (clip)
+                    v = softClip (v);
+                v = allpassB.process (allpassA.process (v));
+                const float mid = lp0.process (hp0.process (v));
+                const float s = lp1.process (hp1.process (f * rr));
+                const float side = s + 0.25f * decorrelator.process (mid);
+                wL = mid;
+                wR = side;
+                outL = mid + side;
+                outR = mid - side;
+            }
+
+            line0[c.write] = wL;
+            line1[c.write] = wR;
+
+            const float outRBeforeHaas = outR;
+            if (t > 0)
+                outR = n - t < start ? 0.0f : line0[c.haas];
+
+            float gain = lvl * duck[j];
+            if (hardFade >= 0)
+            {
+                gain *= (float) hardFade / (float) fade;
+                if (--hardFade < 0)
+                    alive = false;
+            }
+
+            sumLeft[done + j] += gain * outL;
+            sumRight[done + j] += gain * outR;
+
+            // A released voice frees itself after a long enough run of silence.
+            if (p > release + fade)
+            {
+                const float peak = std::max ({ std::abs (outL), std::abs (outR), std::abs (outRBeforeHaas) });
+                if (peak < 0.00001f)
+                {
+                    if (++silent > retireAfter)
+                        alive = false;
+                }
+                else
+                {
+                    silent = 0;
+                }
+            }
+
+            ++c.p;
+            if (++c.ring == ringSize) c.ring = 0;
+            if (++c.write == lineSize) c.write = 0;
+            if (++c.read == lineSize) c.read = 0;
+            if (++c.haas == lineSize) c.haas = 0;
+            if (! alive)
+                break;
+        }
         done += m;
     }
+
+    highPass[0] = hp0;
+    highPass[1] = hp1;
+    lowPass[0] = lp0;
+    lowPass[1] = lp1;
+    inputDiffuser.finishRun (diffuser);
+    sideDecorrelator.finishRun (decorrelator);
+    blurA.finishRun (allpassA);
+    blurB.finishRun (allpassB);
+    hardFadeCount = hardFade;
+    silentRun = silent;
+    active = alive;
 }
 
 void EchoVoice::processRun (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept

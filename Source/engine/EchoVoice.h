@@ -81,10 +81,6 @@ private:
 
     Path path() const noexcept;
     Cursor cursorAt (int64_t n) const noexcept;
-    void advance (Cursor& c) const noexcept;
-
-    template <int P>
-    void step (Cursor& c, int64_t n, float duckGain, float& sumLeft, float& sumRight) noexcept;
 
     template <int P>
     void run (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept;

@@ -11,7 +11,8 @@ namespace corvane
     branch-free so that a loop of it vectorises. */
 inline float fastExp (float x) noexcept
 {
-    x = x < -87.0f ? -87.0f : (x > 88.0f ? 88.0f : x);
+    x = x > 88.0f ? 88.0f : x;
+    x = x < -87.0f ? -87.0f : x;
 
     // x = n ln 2 + r, |r| <= ln 2 / 2; the rounding constant keeps this free of library calls.
     const float rounder = 12582912.0f; // 1.5 x 2^23

@@ -154,3 +154,30 @@ TEST (VoiceChange, ResetSilencesEverything)
     EXPECT_EQ (peak (out.left, 0, out.size()), 0.0);
     EXPECT_EQ (peak (out.right, 0, out.size()), 0.0);
 }
+
+TEST (VoiceChange, NoClickWhenTheGearChangesUnderASteadyTone)
+{
+    // The largest step between neighbouring output samples across a change stays within what the
+    // two gears give on their own: the new voice fades in and the old one out, nothing jumps.
+    auto largestStep = [] (int firstGear, int secondGear) {
+        Settings s;
+        s.gear = firstGear;
+        Rig rig (s);
+        Signal in (48000 * 4);
+        in.tone (0, in.size(), 440.0, 0.5f, s.sampleRate);
+        const auto out = rig.run (in, 128, 2, [&] (int start) { if (start >= 48000 + 3000) rig.engine->gearIndex = secondGear; });
+        double step = 0.0;
+        for (size_t i = 48000; i < out.left.size(); ++i)
+            step = std::max ({ step, (double) std::abs (out.left[i] - out.left[i - 1]),
+                               (double) std::abs (out.right[i] - out.right[i - 1]) });
+        return step;
+    };
+
+    const int pairs[][2] = { { 1, 2 }, { 2, 3 }, { 3, 4 }, { 0, 4 }, { 4, 0 } };
+    for (const auto& p : pairs)
+    {
+        SCOPED_TRACE ("gear index " + std::to_string (p[0]) + " -> " + std::to_string (p[1]));
+        const double bound = largestStep (p[0], p[0]) + largestStep (p[1], p[1]);
+        EXPECT_LE (largestStep (p[0], p[1]), bound * 1.05);
+    }
+}
