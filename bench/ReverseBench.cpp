@@ -157,6 +157,23 @@ void followerUpdate (benchmark::State& state)
     }
     setRealTime (state, block);
 }
+
+void followerProcess (benchmark::State& state)
+{
+    corvane::VoiceFollower follower;
+    follower.prepare (sampleRate);
+    follower.setTempo (120.0);
+    const auto& s = sungLine();
+    std::vector<float> envelopes (block);
+    size_t position = 0;
+    for (auto _ : state)
+    {
+        follower.process (s.data() + position, envelopes.data(), block);
+        benchmark::DoNotOptimize (envelopes.data());
+        position = position + 2 * block > s.size() ? 0 : position + block;
+    }
+    setRealTime (state, block);
+}
 } // namespace
 
 BENCHMARK (gearUnderVoice)->ArgName ("gear")->DenseRange (0, 5)->MinTime (1.0);
@@ -164,3 +181,4 @@ BENCHMARK (reseedSearch<true>)->Name ("reseedHead/fast");
 BENCHMARK (reseedSearch<false>)->Name ("reseedHead/plain");
 BENCHMARK (shifterRead)->Name ("shifterRead/block512");
 BENCHMARK (followerUpdate)->Name ("followerUpdate/block512");
+BENCHMARK (followerProcess)->Name ("followerProcess/block512");

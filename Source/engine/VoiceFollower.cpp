@@ -24,4 +24,17 @@ void VoiceFollower::setTempo (double bpm) noexcept
     releasePerSample = (float) (1.0 / (releaseSeconds * sampleRate));
 }
 
+void VoiceFollower::process (const float* input, float* envelopes, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        envelopes[i] = level (input[i]);
+
+    float e = envelope, peak = peakDb, p = presence;
+    for (int i = 0; i < count; ++i)
+        envelopes[i] = e = step (envelopes[i], e, peak, p);
+    envelope = e;
+    peakDb = peak;
+    presence = p;
+}
+
 } // namespace corvane

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace corvane;
 
@@ -110,4 +111,37 @@ TEST (VoiceFollower, PhraseTwentyDecibelsUnderThePeakIsPartlyPresent)
     EXPECT_EQ (g.presence, 0.0f);
     g.update (1.0f);
     EXPECT_EQ (g.presence, 1.0f);
+}
+
+TEST (VoiceFollower, LevelInDecibelsMatchesTheLibraryLogarithm)
+{
+    double worst = 0.0;
+    for (double x = 1.0e-10; x < 1.0e6; x *= 1.0007)
+        worst = std::max (worst, std::abs ((double) VoiceFollower::level ((float) x) - 20.0 * std::log10 ((double) (float) x)));
+    EXPECT_LT (worst, 2.0e-5);
+    EXPECT_NEAR (VoiceFollower::level (0.0f), -200.0f, 1e-4);
+    EXPECT_NEAR (VoiceFollower::level (-1.0e-20f), -200.0f, 1e-4);
+    EXPECT_NEAR (VoiceFollower::level (-0.5f), -6.0206f, 1e-4);
+}
+
+TEST (VoiceFollower, BlockProcessingGivesTheSameEnvelopesAsSampleBySample)
+{
+    const double sr = 44100.0;
+    auto one = preparedFollower (sr, 96.0);
+    auto block = preparedFollower (sr, 96.0);
+    std::vector<float> input ((size_t) (2.0 * sr)), envelopes (input.size());
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        const double t = (double) i / sr;
+        const double phrase = std::fmod (t, 0.7) < 0.4 ? 1.0 : 0.0;
+        input[i] = (float) (phrase * 0.3 * std::sin (2.0 * M_PI * 210.0 * t) * (1.0 + 0.5 * std::sin (2.0 * M_PI * 3.0 * t)));
+    }
+
+    for (size_t start = 0; start < input.size(); start += 333)
+        block.process (input.data() + start, envelopes.data() + start, (int) std::min<size_t> (333, input.size() - start));
+
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ (one.update (input[i]), envelopes[i]) << i;
+    EXPECT_EQ (one.peakDb, block.peakDb);
+    EXPECT_EQ (one.presence, block.presence);
 }
