@@ -1,11 +1,13 @@
 // Echo engine at 48 kHz, stereo, blocks of 512: each gear alone and five voices ringing.
-// "xRealTime" is seconds of audio processed per second of CPU time on one core.
+// "xRealTime" is seconds of audio processed per second of CPU time on one core. Gear argument
+// 0..4 are gears "1".."5", 5 is "R".
 #include "EchoEngine.h"
 
 #include <benchmark/benchmark.h>
 #include <pmmintrin.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -103,8 +105,15 @@ void fiveVoicesRinging (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (gearAlone)->ArgName ("gear")->DenseRange (0, 5)->MinTime (1.0);
-BENCHMARK (fiveVoicesRinging)->MinTime (1.0);
+// On a shared machine run with --benchmark_repetitions=N: "best" is the fastest repetition
+// (lowest time, highest xRealTime), the figure least disturbed by other load.
+static double lowest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
+static double highest (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); }
+
+BENCHMARK (gearAlone)->ArgName ("gear")->DenseRange (0, 5)->MinTime (1.0)
+    ->ComputeStatistics ("fastest", lowest)->ComputeStatistics ("best_xRealTime", highest);
+BENCHMARK (fiveVoicesRinging)->MinTime (1.0)
+    ->ComputeStatistics ("fastest", lowest)->ComputeStatistics ("best_xRealTime", highest);
 
 int main (int argc, char** argv)
 {

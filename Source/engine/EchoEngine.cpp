@@ -242,8 +242,14 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
     std::copy (mono, mono + firstPart, inputRing.data() + ringIndex);
     std::copy (mono + firstPart, mono + k, inputRing.data());
 
-    for (int j = 0; j < k; ++j)
-        envelopeScratch[(std::size_t) j] = follower.update (mono[j]);
+    // The follower runs on a copy for the chunk, so its state stays in registers.
+    {
+        VoiceFollower f = follower;
+        float* const envelope = envelopeScratch.data();
+        for (int j = 0; j < k; ++j)
+            envelope[j] = f.update (mono[j]);
+        follower = f;
+    }
 
     std::fill (wetLeft.begin(), wetLeft.begin() + k, 0.0f);
     std::fill (wetRight.begin(), wetRight.begin() + k, 0.0f);
