@@ -276,7 +276,7 @@ TEST (PitchShifter, ReadMatchesTheDirectFormulaAcrossGrainsAndTheLineWrap)
             const float got = line.step (voicedAt (n, sr));
             worst = std::max (worst, (double) std::abs (got - expected));
         }
-        EXPECT_LT (worst, 1e-5);
+        EXPECT_LT (worst, 1e-6);
         EXPECT_EQ (line.shifter.headOffset[0], reference.headOffset[0]);
         EXPECT_EQ (line.shifter.headOffset[1], reference.headOffset[1]);
     }
