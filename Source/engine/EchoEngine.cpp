@@ -52,7 +52,7 @@ void EchoEngine::prepare (double newSampleRate, int chunk)
     envelopeScratch.assign ((std::size_t) maxChunk, 0.0f);
     wetLeft.assign ((std::size_t) maxChunk, 0.0f);
     wetRight.assign ((std::size_t) maxChunk, 0.0f);
-    duckScratch.assign ((std::size_t) maxChunk, 0.0f);
+    voiceScratch.assign ((std::size_t) maxChunk * VoiceContext::scratchLanes, 0.0f);
 
     // The whole chunk's input is stored before the voices run, so the history holds a chunk more
     // than the longest delay.
@@ -76,7 +76,7 @@ void EchoEngine::prepare (double newSampleRate, int chunk)
     context.matchLength = matchLength;
     context.matchStride = matchStride;
     context.sampleRate = sr;
-    context.duckScratch = duckScratch.data();
+    context.scratch = voiceScratch.data();
     context.scratchLength = maxChunk;
 
     for (auto& voice : voices)
@@ -280,7 +280,7 @@ std::size_t EchoEngine::memoryBytes() const noexcept
 {
     std::size_t bytes = sizeof (*this) - sizeof (voices);
     bytes += (monoScratch.capacity() + inputRing.capacity() + envelopeScratch.capacity()
-              + wetLeft.capacity() + wetRight.capacity() + duckScratch.capacity()) * sizeof (float);
+              + wetLeft.capacity() + wetRight.capacity() + voiceScratch.capacity()) * sizeof (float);
     for (const auto& voice : voices)
         bytes += voice.memoryBytes();
     return bytes;

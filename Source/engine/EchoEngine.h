@@ -74,7 +74,7 @@ public:
     // whole chunk at once. The sums are added in slot order, as sample by sample.
     std::vector<float> envelopeScratch;
     std::vector<float> wetLeft, wetRight;
-    std::vector<float> duckScratch;
+    std::vector<float> voiceScratch; // working lanes of the voice being run
     VoiceContext context;
 };
 

@@ -28,6 +28,13 @@ namespace
     {
         return 0.7f * fastTanh (v / 0.7f);
     }
+
+    /** The soft clip over a run of samples; a plain loop that vectorises. */
+    void softClipRun (float* __restrict v, int count) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+            v[j] = softClip (v[j]);
+    }
 }
 
 void EchoVoice::prepare (const VoiceContext& ctx)
@@ -129,7 +136,7 @@ void EchoVoice::run (int64_t n0, int k, const float* envelope, float* sumLeft, f
     const int ringSize = ctx.ringSize, lineSize = ctx.lineSize;
     float* const line0 = lines[0].data();
     float* const line1 = lines[1].data();
-    float* const duck = ctx.duckScratch;
+    float* const duck = ctx.scratch;
     int hardFade = hardFadeCount;
     int64_t silent = silentRun;
     bool alive = active;
@@ -275,21 +282,225 @@ void EchoVoice::run (int64_t n0, int k, const float* envelope, float* sumLeft, f
     active = alive;
 }
 
+template <int P>
+void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept
+{
+    static_assert (P != crossCoupledPitched, "the shifters read the lines sample by sample");
+    const auto& ctx = *context;
+
+    Biquad hp0 = highPass[0], hp1 = highPass[1], lp0 = lowPass[0], lp1 = lowPass[1];
+    auto diffuser = inputDiffuser.run();
+    auto decorrelator = sideDecorrelator.run();
+    auto allpassA = blurA.run();
+    auto allpassB = blurB.run();
+
+    const float f = feedback, gainLeft = leftInputGain, gainRight = rightInputGain, lvl = level;
+    const float coefficient = duckCoefficient;
+    const bool diffuse = diffuseInput, clip = saturate;
+    const int d = delaySamples, t = haasSamples, fade = ctx.fadeLength;
+    const int64_t start = startSample, release = releaseSample, fadeInEnd = start + fade;
+    const int64_t retireAfter = (int64_t) t + 64 + d;
+    const float* const ring = ctx.inputRing;
+    const int ringSize = ctx.ringSize, lineSize = ctx.lineSize;
+    float* const line0 = lines[0].data();
+    float* const line1 = lines[1].data();
+    int hardFade = hardFadeCount;
+    int64_t silent = silentRun;
+    bool alive = active;
+
+    const int lane = ctx.scratchLength;
+    float* const duck = ctx.scratch;
+    float* const in = duck + lane;      // gated (and diffused) input
+    float* const backL = in + lane;     // read-back, one period ago
+    float* const backR = backL + lane;
+    float* const wetL = backR + lane;   // what goes into the lines
+    float* const wetR = wetL + lane;
+    float* const outL = wetR + lane;    // the voice's outputs before the Haas offset
+    float* const outR = outL + lane;
+
+    auto c = cursorAt (n0);
+
+    for (int done = 0; done < k && alive;)
+    {
+        const int m = std::min ({ k - done, lane, d });
+        const int64_t first = n0 + done;
+
+        if (coefficient != 0.0f)
+            duckGains (duck, envelope + done, coefficient, m);
+        else
+            std::fill (duck, duck + m, 1.0f);
+
+        // Input, gated: fades in over `fade` samples from the start, out over as many from the release.
+        {
+            int r = c.ring;
+            for (int j = 0; j < m; ++j)
+            {
+                const int64_t p = c.p + j;
+                float x = 0.0f;
+                if (p >= fadeInEnd && p < release)
+                {
+                    x = ring[r];
+                }
+                else if (p >= start)
+                {
+                    float g = std::min (1.0f, (float) (p - start) / (float) fade);
+                    if (p >= release)
+                        g *= std::max (0.0f, 1.0f - (float) (p - release) / (float) fade);
+                    if (g > 0.0f)
+                        x = g * ring[r];
+                }
+                in[j] = x;
+                if (++r == ringSize)
+                    r = 0;
+            }
+        }
+
+        if (diffuse)
+            for (int j = 0; j < m; ++j)
+                in[j] = diffuser.process (in[j]);
+
+        // Read-back: all of it was written before this piece.
+        {
+            int r = c.read;
+            for (int j = 0; j < m; ++j)
+            {
+                const bool written = first + j - d >= start;
+                backL[j] = written ? line0[r] : 0.0f;
+                backR[j] = written ? line1[r] : 0.0f;
+                if (++r == lineSize)
+                    r = 0;
+            }
+        }
+
+        if constexpr (P == crossCoupled)
+        {
+            // Each pass crosses to the other side.
+            for (int j = 0; j < m; ++j)
+            {
+                const float vL = in[j] * gainLeft + f * backR[j];
+                const float vR = in[j] * gainRight + f * backL[j];
+                wetL[j] = outL[j] = lp0.process (hp0.process (vL));
+                wetR[j] = outR[j] = lp1.process (hp1.process (vR));
+            }
+        }
+        else
+        {
+            for (int j = 0; j < m; ++j)
+                in[j] = in[j] + f * backL[j];
+            if (clip)
+                softClipRun (in, m);
+
+            if constexpr (P == monoLoop)
+            {
+                for (int j = 0; j < m; ++j)
+                    wetL[j] = wetR[j] = outL[j] = outR[j] = lp0.process (hp0.process (in[j]));
+            }
+            else
+            {
+                // Mid loop through two allpasses; the side recirculates in the second line and grows.
+                for (int j = 0; j < m; ++j)
+                    in[j] = allpassB.process (allpassA.process (in[j]));
+                for (int j = 0; j < m; ++j)
+                {
+                    wetL[j] = lp0.process (hp0.process (in[j]));
+                    wetR[j] = lp1.process (hp1.process (f * backR[j]));
+                }
+                for (int j = 0; j < m; ++j)
+                {
+                    const float mid = wetL[j];
+                    const float side = wetR[j] + 0.25f * decorrelator.process (mid);
+                    wetR[j] = side;
+                    outL[j] = mid + side;
+                    outR[j] = mid - side;
+                }
+            }
+        }
+
+        // Into the lines, then the Haas offset, the gains and the sums, sample by sample.
+        for (int j = 0; j < m; ++j)
+        {
+            const int64_t n = first + j;
+            const int64_t p = c.p;
+            line0[c.write] = wetL[j];
+            line1[c.write] = wetR[j];
+
+            const float left = outL[j];
+            float right = outR[j];
+            if (t > 0)
+                right = n - t < start ? 0.0f : line0[c.haas];
+
+            float gain = lvl * duck[j];
+            if (hardFade >= 0)
+            {
+                gain *= (float) hardFade / (float) fade;
+                if (--hardFade < 0)
+                    alive = false;
+            }
+
+            sumLeft[done + j] += gain * left;
+            sumRight[done + j] += gain * right;
+
+            if (p > release + fade)
+            {
+                const float peak = std::max ({ std::abs (left), std::abs (right), std::abs (outR[j]) });
+                if (peak < 0.00001f)
+                {
+                    if (++silent > retireAfter)
+                        alive = false;
+                }
+                else
+                {
+                    silent = 0;
+                }
+            }
+
+            ++c.p;
+            if (++c.ring == ringSize) c.ring = 0;
+            if (++c.write == lineSize) c.write = 0;
+            if (++c.read == lineSize) c.read = 0;
+            if (++c.haas == lineSize) c.haas = 0;
+            if (! alive)
+                break;
+        }
+        done += m;
+    }
+
+    highPass[0] = hp0;
+    highPass[1] = hp1;
+    lowPass[0] = lp0;
+    lowPass[1] = lp1;
+    inputDiffuser.finishRun (diffuser);
+    sideDecorrelator.finishRun (decorrelator);
+    blurA.finishRun (allpassA);
+    blurB.finishRun (allpassB);
+    hardFadeCount = hardFade;
+    silentRun = silent;
+    active = alive;
+}
+
 void EchoVoice::processRun (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept
 {
     switch (path())
     {
-        case monoLoop:            run<monoLoop> (n0, k, envelope, sumLeft, sumRight); break;
-        case crossCoupled:        run<crossCoupled> (n0, k, envelope, sumLeft, sumRight); break;
+        case monoLoop:            runStaged<monoLoop> (n0, k, envelope, sumLeft, sumRight); break;
+        case crossCoupled:        runStaged<crossCoupled> (n0, k, envelope, sumLeft, sumRight); break;
         case crossCoupledPitched: run<crossCoupledPitched> (n0, k, envelope, sumLeft, sumRight); break;
-        case blurredMidSide:      run<blurredMidSide> (n0, k, envelope, sumLeft, sumRight); break;
+        case blurredMidSide:      runStaged<blurredMidSide> (n0, k, envelope, sumLeft, sumRight); break;
     }
 }
 
 void EchoVoice::processSample (int64_t n, float envelope, float& sumLeft, float& sumRight) noexcept
 {
-    if (active)
-        processRun (n, 1, &envelope, &sumLeft, &sumRight);
+    if (! active)
+        return;
+
+    switch (path())
+    {
+        case monoLoop:            run<monoLoop> (n, 1, &envelope, &sumLeft, &sumRight); break;
+        case crossCoupled:        run<crossCoupled> (n, 1, &envelope, &sumLeft, &sumRight); break;
+        case crossCoupledPitched: run<crossCoupledPitched> (n, 1, &envelope, &sumLeft, &sumRight); break;
+        case blurredMidSide:      run<blurredMidSide> (n, 1, &envelope, &sumLeft, &sumRight); break;
+    }
 }
 
 std::size_t EchoVoice::memoryBytes() const noexcept

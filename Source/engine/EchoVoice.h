@@ -22,8 +22,9 @@ struct VoiceContext
     int matchLength = 1;
     int matchStride = 1;
     double sampleRate = 44100.0;
-    float* duckScratch = nullptr; // per-sample ducking gains of the voice being run
+    float* scratch = nullptr;     // scratchLanes x scratchLength floats, reused by each voice in turn
     int scratchLength = 0;
+    static constexpr int scratchLanes = 8;
 };
 
 /** One gear's repeat machine: a pair of delay lines with the gear's filters, allpasses and
@@ -82,8 +83,14 @@ private:
     Path path() const noexcept;
     Cursor cursorAt (int64_t n) const noexcept;
 
+    /** Sample by sample, every path: the reference form, and the pitched voice's. */
     template <int P>
     void run (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept;
+
+    /** The same for the unpitched paths, stage by stage over pieces no longer than the delay
+        (each piece reads back only what earlier pieces wrote), so that samples overlap. */
+    template <int P>
+    void runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept;
 
     const VoiceContext* context = nullptr;
 };

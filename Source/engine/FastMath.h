@@ -35,20 +35,30 @@ inline float fastExp (float x) noexcept
     return p * scale;
 }
 
-/** tanh (x) to within a few units in the last place: a continued-fraction Pade form near zero,
-    1 - 2 / (e^2|x| + 1) further out (where it does not cancel). */
+/** tanh (x) to within a few units in the last place: one odd/even rational form on a clamped
+    range (beyond +-7.9 tanh is 1 in single precision), branch-free so that it never mispredicts
+    on signals that cross +-1. */
 inline float fastTanh (float x) noexcept
 {
-    const float a = std::abs (x);
-    if (a < 1.0f)
-    {
-        const float x2 = x * x;
-        const float num = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)));
-        const float den = 135135.0f + x2 * (62370.0f + x2 * (3150.0f + x2 * 28.0f));
-        return num / den;
-    }
-    const float t = 1.0f - 2.0f / (fastExp (2.0f * a) + 1.0f);
-    return x < 0.0f ? -t : t;
+    const float limit = 7.90531110763549805f;
+    x = x > limit ? limit : x;
+    x = x < -limit ? -limit : x;
+    const float x2 = x * x;
+
+    float p = -2.76076847742355e-16f;
+    p = p * x2 + 2.00018790482477e-13f;
+    p = p * x2 + -8.60467152213735e-11f;
+    p = p * x2 + 5.12229709037114e-08f;
+    p = p * x2 + 1.48572235717979e-05f;
+    p = p * x2 + 6.37261928875436e-04f;
+    p = p * x2 + 4.89352455891786e-03f;
+    p = p * x;
+
+    float q = 1.19825839466702e-06f;
+    q = q * x2 + 1.18534705686654e-04f;
+    q = q * x2 + 2.26843463243900e-03f;
+    q = q * x2 + 4.89352518554385e-03f;
+    return p / q;
 }
 
 } // namespace corvane

@@ -11,22 +11,9 @@ namespace
 /** Energy of a voice's echoes of an impulse, with the follower envelope held at `envelope`. */
 double echoEnergy (int gear, float envelope)
 {
-    const double sr = 48000.0;
-    std::vector<float> ring ((size_t) maxDelayFor (sr) + 2 + 512, 0.0f);
-    std::vector<float> duck (512);
-    VoiceContext context;
-    context.inputRing = ring.data();
-    context.ringSize = (int) ring.size();
-    context.lineSize = maxDelayFor (sr) + 962;
-    context.fadeLength = 960;
-    context.grainLength = 3840;
-    context.searchLength = 576;
-    context.matchLength = 278;
-    context.matchStride = 2;
-    context.sampleRate = sr;
-    context.duckScratch = duck.data();
-    context.scratchLength = (int) duck.size();
-
+    VoiceBench bench;
+    auto& context = bench.context;
+    auto& ring = bench.ring;
     auto voice = std::make_unique<EchoVoice>();
     voice->prepare (context);
     voice->start (gear, 120.0, 0);

@@ -89,6 +89,33 @@ struct Rig
     }
 };
 
+/** The engine-side surroundings of a lone voice: an input history and the shared sizes. */
+struct VoiceBench
+{
+    std::vector<float> ring, scratch;
+    VoiceContext context;
+
+    explicit VoiceBench (double sr = 48000.0, int chunk = 512)
+    {
+        ring.assign ((size_t) (maxDelayFor (sr) + 2 + chunk), 0.0f);
+        scratch.assign ((size_t) chunk * VoiceContext::scratchLanes, 0.0f);
+        context.inputRing = ring.data();
+        context.ringSize = (int) ring.size();
+        context.lineSize = maxDelayFor (sr) + (int) std::ceil (0.02 * sr) + 2;
+        context.fadeLength = (int) std::lround (0.02 * sr);
+        context.grainLength = (int) std::lround (0.08 * sr);
+        context.searchLength = (int) std::lround (0.012 * sr);
+        context.matchLength = (int) std::lround (0.0058 * sr);
+        context.matchStride = (int) std::max (1L, std::lround (sr / 22050.0));
+        context.sampleRate = sr;
+        context.scratch = scratch.data();
+        context.scratchLength = chunk;
+    }
+
+    /** Writes an input sample at absolute index n. */
+    void input (int64_t n, float x) { ring[(size_t) (n % context.ringSize)] = x; }
+};
+
 /** Index of the first sample at or after `from` whose magnitude exceeds `threshold`, or -1. */
 inline int firstAbove (const std::vector<float>& x, int from, float threshold = 0.0f)
 {

@@ -1,0 +1,63 @@
+// A voice run a chunk at a time gives what it gives sample by sample, through release and fade.
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace corvane::test;
+
+TEST (VoiceRun, ChunksGiveTheSameAsSampleBySample)
+{
+    for (double sr : { 48000.0, 8000.0 })
+        for (int gear = 0; gear < numGears; ++gear)
+        {
+            SCOPED_TRACE ("rate " + std::to_string (sr) + ", gear index " + std::to_string (gear));
+            VoiceBench bench (sr, 300);
+            auto a = std::make_unique<EchoVoice>();
+            auto b = std::make_unique<EchoVoice>();
+            a->prepare (bench.context);
+            b->prepare (bench.context);
+            const int64_t begin = 1000;
+            a->start (gear, 97.0, begin);
+            b->start (gear, 97.0, begin);
+
+            // Loud noise phrases (gear 5 saturates), released a second in, hard faded later.
+            const auto length = (int64_t) (4 * sr);
+            const int64_t releaseAt = begin + (int64_t) sr, fadeAt = begin + (int64_t) (2.5 * sr);
+            std::vector<float> envelope (300);
+            unsigned seed = 5;
+            double worst = 0.0, loudest = 0.0;
+            for (int64_t n0 = begin; n0 < begin + length; n0 += 300)
+            {
+                for (int j = 0; j < 300; ++j)
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    const int64_t n = n0 + j;
+                    const bool phrase = (n / (int64_t) (0.2 * sr)) % 2 == 0;
+                    bench.input (n, phrase ? 1.2f * ((seed >> 8) / 8388608.0f - 1.0f) : 0.0f);
+                    envelope[(size_t) j] = phrase ? 0.8f : 0.1f;
+                }
+                if (n0 <= releaseAt && releaseAt < n0 + 300)
+                    a->releaseSample = b->releaseSample = n0;
+                if (n0 <= fadeAt && fadeAt < n0 + 300)
+                    a->hardFadeCount = b->hardFadeCount = bench.context.fadeLength;
+
+                std::vector<float> al (300, 0.0f), ar (300, 0.0f), bl (300, 0.0f), br (300, 0.0f);
+                for (int j = 0; j < 300; ++j)
+                    a->processSample (n0 + j, envelope[(size_t) j], al[(size_t) j], ar[(size_t) j]);
+                if (b->active)
+                    b->processRun (n0, 300, envelope.data(), bl.data(), br.data());
+
+                for (int j = 0; j < 300; ++j)
+                {
+                    worst = std::max ({ worst, (double) std::abs (al[(size_t) j] - bl[(size_t) j]),
+                                        (double) std::abs (ar[(size_t) j] - br[(size_t) j]) });
+                    loudest = std::max ({ loudest, (double) std::abs (al[(size_t) j]), (double) std::abs (ar[(size_t) j]) });
+                }
+            }
+            EXPECT_GT (loudest, 0.01);
+            EXPECT_LE (worst, loudest * 1e-6);
+            EXPECT_FALSE (a->active);
+            EXPECT_FALSE (b->active);
+        }
+}
