@@ -87,8 +87,8 @@ private:
     int64_t nextSample[2] { -1, -1 };
     int placedSize = 0;
 
-    alignas (32) float candidates[scratchCapacity] {};
-    alignas (32) float reference[scratchCapacity / 2] {};
+    float candidates[scratchCapacity] {};
+    float reference[scratchCapacity / 2] {};
 };
 
 } // namespace corvane
