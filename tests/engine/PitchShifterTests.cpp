@@ -139,12 +139,24 @@ TEST (PitchShifter, SineComesBackThreeQuartersOfASemitoneHigherWithoutClicks)
 
         const int from = delay + (int) (0.2 * c.sr);
         const double f = zeroCrossingFrequency (out, from, total, c.sr);
-        EXPECT_NEAR (cents (f / (c.hz * threeQuarterRatio)), 0.0, 2.0) << "measured " << f << " Hz";
+        EXPECT_NEAR (cents (f / (c.hz * threeQuarterRatio)), 0.0, 0.5) << "measured " << f << " Hz";
 
         // Steady level and no step larger than the shifted sine's own steepest slope allows.
         EXPECT_NEAR (rms (out, from, total), std::sqrt (0.5), 0.05);
         const double slope = 2.0 * M_PI * c.hz * threeQuarterRatio / c.sr;
         EXPECT_LT (largestStep (out, from, total), 1.25 * slope);
+
+        // The heads meet in phase: the level holds steady through every crossfade.
+        const int period = (int) std::ceil (c.sr / (c.hz * threeQuarterRatio));
+        float lowestPeak = 1.0f;
+        for (int a = from; a + period <= total; a += period / 2)
+        {
+            float peak = 0.0f;
+            for (int i = a; i < a + period; ++i)
+                peak = std::max (peak, std::abs (out[(size_t) i]));
+            lowestPeak = std::min (lowestPeak, peak);
+        }
+        EXPECT_GT (20.0 * std::log10 (lowestPeak), -0.5) << "dip " << 20.0 * std::log10 (lowestPeak) << " dB";
     }
 }
 
