@@ -1,31 +1,199 @@
 #include "PitchShifter.h"
 
+#include <cmath>
+
+#ifndef CORVANE_SHIFTER_SSE2
+ #if defined (__SSE2__) || defined (_M_X64)
+  #define CORVANE_SHIFTER_SSE2 1
+ #else
+  #define CORVANE_SHIFTER_SSE2 0
+ #endif
+#endif
+#if CORVANE_SHIFTER_SSE2
+ #include <emmintrin.h>
+#endif
+
 namespace corvane
 {
 
-// Placeholder until the granular shifter lands: reads the line at the nominal delay.
-void PitchShifter::setup (double, int delaySamples, int grainLength, int searchLength, int matchLength, int matchStride) noexcept
+void HannPhasor::reset (int newPhase, int newLength) noexcept
 {
+    constexpr double twoPi = 6.283185307179586476925286766559;
+    phase = newPhase;
+    length = newLength > 0 ? newLength : 1;
+    const double step = twoPi / length;
+    stepRe = std::cos (step);
+    stepIm = std::sin (step);
+    if (phase == 0)
+    {
+        re = 1.0;
+        im = 0.0;
+    }
+    else
+    {
+        re = std::cos (step * phase);
+        im = std::sin (step * phase);
+    }
+}
+
+void PitchShifter::setup (double semitones, int delaySamples, int grainLength, int searchLength, int matchLength, int matchStride) noexcept
+{
+    rate = std::pow (2.0, semitones / 12.0) - 1.0;
     grain = grainLength < 2 ? 2 : (grainLength & ~1);
     search = searchLength < 0 ? 0 : searchLength;
     match = matchLength < 1 ? 1 : matchLength;
     stride = matchStride < 1 ? 1 : matchStride;
-    rate = 0.0;
-    centreOffset = delaySamples;
+    distancePenalty = 0.05;
+    centreOffset = grain * rate * 0.5 + delaySamples;
     headOffset[0] = headOffset[1] = centreOffset;
     headPhase[0] = 0;
     headPhase[1] = grain / 2;
+    window[0].reset (headPhase[0], grain);
+    window[1].reset (headPhase[1], grain);
+    nextSample[0] = nextSample[1] = -1;
+}
+
+// Places head k's read position for sample n from its grain start: P = n - (offset - phase * rate).
+void PitchShifter::placeHead (int k, const LineView& line, int64_t n) noexcept
+{
+    const double position = (double) n - (headOffset[k] - headPhase[k] * rate);
+    const double whole = std::floor (position);
+    readIndex[k] = (int64_t) whole;
+    readFraction[k] = position - whole;
+    const int64_t slot = readIndex[k] % line.size;
+    readSlot[k] = (int) (slot < 0 ? slot + line.size : slot);
+    window[k].reset (headPhase[k], grain);
+    nextSample[k] = n;
+    placedSize = line.size;
 }
 
 float PitchShifter::read (const LineView& line, int64_t n) noexcept
 {
-    return line.at (n - (int64_t) centreOffset);
-}
+    const int size = line.size;
 
-void PitchShifter::reseedHead (int k, const LineView&, int64_t) noexcept
-{
-    headOffset[k] = centreOffset;
-    headPhase[k] = 0;
+    // Head 1's search looks at head 0 as it stands after this sample's read.
+    if (headPhase[0] >= grain)
+        reseedHead (0, line, n);
+    if (headPhase[1] >= grain)
+    {
+        ++headPhase[0];
+        reseedHead (1, line, n);
+        --headPhase[0];
+    }
+
+    for (int k = 0; k < 2; ++k)
+    {
+        // The position steps by 1 + rate per sample; it is placed afresh at each grain start or
+        // whenever the head was moved or the samples did not follow on.
+        if (nextSample[k] != n || window[k].phase != headPhase[k] || placedSize != size)
+            placeHead (k, line, n);
+    }
+
+    const float* samples = line.samples;
+    const bool inside0 = readIndex[0] - 1 >= line.startSample && readSlot[0] >= 1 && readSlot[0] + 2 < size;
+    const bool inside1 = readIndex[1] - 1 >= line.startSample && readSlot[1] >= 1 && readSlot[1] + 2 < size;
+
+    // Four taps a, b, c, d around each head's position; at the line's ends and before the voice's
+    // start they are fetched one by one.
+    double tap[4][2];
+    if (! (inside0 && inside1))
+    {
+        for (int k = 0; k < 2; ++k)
+            for (int o = 0; o < 4; ++o)
+            {
+                int slot = readSlot[k] + o - 1;
+                slot = slot < 0 ? slot + size : (slot >= size ? slot - size : slot);
+                tap[o][k] = readIndex[k] + o - 1 < line.startSample ? 0.0 : samples[slot];
+            }
+    }
+
+#if CORVANE_SHIFTER_SSE2
+    // Both heads side by side in the two lanes; the same operations in the same order as below.
+    __m128d a, b, c, d;
+    if (inside0 && inside1)
+    {
+        const __m128 f0 = _mm_loadu_ps (samples + readSlot[0] - 1);
+        const __m128 f1 = _mm_loadu_ps (samples + readSlot[1] - 1);
+        const __m128d ab0 = _mm_cvtps_pd (f0), cd0 = _mm_cvtps_pd (_mm_movehl_ps (f0, f0));
+        const __m128d ab1 = _mm_cvtps_pd (f1), cd1 = _mm_cvtps_pd (_mm_movehl_ps (f1, f1));
+        a = _mm_unpacklo_pd (ab0, ab1);
+        b = _mm_unpackhi_pd (ab0, ab1);
+        c = _mm_unpacklo_pd (cd0, cd1);
+        d = _mm_unpackhi_pd (cd0, cd1);
+    }
+    else
+    {
+        a = _mm_loadu_pd (tap[0]);
+        b = _mm_loadu_pd (tap[1]);
+        c = _mm_loadu_pd (tap[2]);
+        d = _mm_loadu_pd (tap[3]);
+    }
+
+    const auto k = [] (double v) { return _mm_set1_pd (v); };
+    const __m128d t = _mm_loadu_pd (readFraction);
+    const __m128d cubic = _mm_sub_pd (_mm_add_pd (_mm_sub_pd (a, _mm_mul_pd (k (2.5), b)), _mm_mul_pd (k (2.0), c)), _mm_mul_pd (k (0.5), d));
+    const __m128d square = _mm_add_pd (_mm_mul_pd (k (1.5), _mm_sub_pd (b, c)), _mm_mul_pd (k (0.5), _mm_sub_pd (d, a)));
+    __m128d y = _mm_mul_pd (_mm_add_pd (cubic, _mm_mul_pd (square, t)), t);
+    y = _mm_add_pd (_mm_mul_pd (_mm_add_pd (y, _mm_mul_pd (k (0.5), _mm_sub_pd (c, a))), t), b);
+
+    const __m128d re = _mm_set_pd (window[1].re, window[0].re);
+    const __m128d im = _mm_set_pd (window[1].im, window[0].im);
+    const __m128d stepRe = _mm_set_pd (window[1].stepRe, window[0].stepRe);
+    const __m128d stepIm = _mm_set_pd (window[1].stepIm, window[0].stepIm);
+    const __m128d w = _mm_sub_pd (k (0.5), _mm_mul_pd (k (0.5), re));
+    const __m128d nextRe = _mm_sub_pd (_mm_mul_pd (re, stepRe), _mm_mul_pd (im, stepIm));
+    const __m128d nextIm = _mm_add_pd (_mm_mul_pd (im, stepRe), _mm_mul_pd (re, stepIm));
+    double reOut[2], imOut[2], yw[2];
+    _mm_storeu_pd (reOut, nextRe);
+    _mm_storeu_pd (imOut, nextIm);
+    _mm_storeu_pd (yw, _mm_mul_pd (y, w));
+    for (int h = 0; h < 2; ++h)
+    {
+        window[h].re = reOut[h];
+        window[h].im = imOut[h];
+        ++window[h].phase;
+    }
+    const float result = (float) (yw[0] + yw[1]);
+#else
+    if (inside0 && inside1)
+        for (int k = 0; k < 2; ++k)
+            for (int o = 0; o < 4; ++o)
+                tap[o][k] = samples[readSlot[k] - 1 + o];
+
+    double y[2], w[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        const double a = tap[0][k], b = tap[1][k], c = tap[2][k], d = tap[3][k];
+        const double t = readFraction[k];
+        y[k] = (((a - 2.5 * b + 2.0 * c - 0.5 * d) + (1.5 * (b - c) + 0.5 * (d - a)) * t) * t + 0.5 * (c - a)) * t + b;
+        w[k] = window[k].next();
+    }
+    const float result = (float) (y[0] * w[0] + y[1] * w[1]);
+#endif
+
+    for (int k = 0; k < 2; ++k)
+    {
+        ++headPhase[k];
+        double fraction = readFraction[k] + rate;
+        int step = 1;
+        if (fraction >= 1.0)
+        {
+            fraction -= 1.0;
+            ++step;
+        }
+        else if (fraction < 0.0)
+        {
+            fraction += 1.0;
+            --step;
+        }
+        readFraction[k] = fraction;
+        readIndex[k] += step;
+        const int nextSlot = readSlot[k] + step;
+        readSlot[k] = nextSlot >= size ? nextSlot - size : nextSlot;
+        nextSample[k] = n + 1;
+    }
+
+    return result;
 }
 
 } // namespace corvane

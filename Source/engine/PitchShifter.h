@@ -19,6 +19,30 @@ struct LineView
     }
 };
 
+/** A Hann window 0.5 - 0.5 cos (2 pi phase / length) stepped one sample at a time by rotating a
+    unit phasor, so no cosine is evaluated per sample. */
+struct HannPhasor
+{
+    /** Places the phasor at the given phase of a window of the given length. */
+    void reset (int phase, int length) noexcept;
+
+    /** The window value at the present phase; then steps the phase by one. */
+    double next() noexcept
+    {
+        const double w = 0.5 - 0.5 * re;
+        const double r = re * stepRe - im * stepIm;
+        im = im * stepRe + re * stepIm;
+        re = r;
+        ++phase;
+        return w;
+    }
+
+    double re = 1.0, im = 0.0;
+    double stepRe = 1.0, stepIm = 0.0;
+    int phase = 0;
+    int length = 0;
+};
+
 /** Two-head granular pitch shifter reading a voice's delay line (the reverse gear). */
 class PitchShifter
 {
@@ -32,6 +56,10 @@ public:
     /** Picks a new start offset for head k and restarts its grain. */
     void reseedHead (int k, const LineView& line, int64_t n) noexcept;
 
+    /** The same choice as reseedHead, computed sample by sample straight from the description of
+        the search. Slow; kept as the reference the fast search is checked against. */
+    void reseedHeadPlain (int k, const LineView& line, int64_t n) noexcept;
+
     double rate = 0.0;
     double centreOffset = 0.0;
     double distancePenalty = 0.05;
@@ -41,6 +69,26 @@ public:
     int search = 0;
     int match = 1;
     int stride = 1;
+
+    /** Room for the decimated search stretch and match window; larger searches use the plain form. */
+    static constexpr int scratchCapacity = 1024;
+
+private:
+    void placeHead (int k, const LineView& line, int64_t n) noexcept;
+    void gather (const LineView& line, int64_t first, int step, int count, float* out) const noexcept;
+    double fineScore (const LineView& line, int64_t candidateStart, int64_t referenceStart, double inverseRootE) const noexcept;
+    void choosePeak (int k, double u0, const double (&s)[3], double phi) noexcept;
+
+    // Each head's read position, carried from sample to sample: whole part, fraction, line slot.
+    HannPhasor window[2];
+    int64_t readIndex[2] {};
+    double readFraction[2] {};
+    int readSlot[2] {};
+    int64_t nextSample[2] { -1, -1 };
+    int placedSize = 0;
+
+    float candidates[scratchCapacity] {};
+    float reference[scratchCapacity / 2] {};
 };
 
 } // namespace corvane

@@ -1,18 +1,40 @@
 #include "VoiceFollower.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace corvane
 {
 
-// Placeholder until the follower lands: never reports a voice, so nothing is ducked.
 void VoiceFollower::prepare (double sr) noexcept
 {
     sampleRate = sr > 0.0 ? sr : 44100.0;
+    attackCoefficient = (float) (1.0 - std::exp (-1.0 / (0.005 * sampleRate)));
+    peakDecayPerSample = (float) (3.0 / sampleRate);
     envelope = 0.0f;
     peakDb = -70.0f;
+    presence = 0.0f;
+    setTempo (tempo);
 }
 
-void VoiceFollower::setTempo (double) noexcept {}
+void VoiceFollower::setTempo (double bpm) noexcept
+{
+    tempo = std::clamp (bpm, 40.0, 300.0);
+    const double releaseSeconds = std::clamp (30.0 / tempo, 0.12, 0.4);
+    releasePerSample = (float) (1.0 / (releaseSeconds * sampleRate));
+}
 
-float VoiceFollower::update (float) noexcept { return envelope; }
+void VoiceFollower::process (const float* input, float* envelopes, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        envelopes[i] = level (input[i]);
+
+    float e = envelope, peak = peakDb, p = presence;
+    for (int i = 0; i < count; ++i)
+        envelopes[i] = e = step (envelopes[i], e, peak, p);
+    envelope = e;
+    peakDb = peak;
+    presence = p;
+}
 
 } // namespace corvane

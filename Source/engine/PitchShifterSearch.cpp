@@ -1,0 +1,248 @@
+// The reseed search of the pitch shifter: where a head restarts its grain.
+#include "PitchShifter.h"
+
+#include <cmath>
+
+namespace corvane
+{
+
+namespace
+{
+    constexpr double silentEnergy = 1.0e-12;
+    constexpr double energyFloor = 1.0e-20;
+
+    // Dot product of two contiguous runs, in eight independent lanes so the compiler vectorises it.
+    inline float dot (const float* a, const float* b, int count) noexcept
+    {
+        float lanes[8] {};
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+            for (int j = 0; j < 8; ++j)
+                lanes[j] += a[i + j] * b[i + j];
+
+        float tail = 0.0f;
+        for (; i < count; ++i)
+            tail += a[i] * b[i];
+
+        return ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7])) + tail;
+    }
+
+    inline int wrapSlot (int64_t i, int size) noexcept
+    {
+        return (int) (i % size);
+    }
+}
+
+// Copies count samples x(first), x(first + step), ... into out, stepping through the circular line
+// without a division per sample.
+void PitchShifter::gather (const LineView& line, int64_t first, int step, int count, float* out) const noexcept
+{
+    int m = 0;
+    int64_t position = first;
+    for (; m < count && position < line.startSample; ++m, position += step)
+        out[m] = 0.0f;
+
+    if (m == count)
+        return;
+
+    const int size = line.size;
+    int slot = wrapSlot (position, size);
+    for (; m < count; ++m)
+    {
+        out[m] = line.samples[slot];
+        slot += step;
+        while (slot >= size)
+            slot -= size;
+    }
+}
+
+// Unstrided score of the candidate whose match window starts at candidateStart.
+double PitchShifter::fineScore (const LineView& line, int64_t candidateStart, int64_t referenceStart, double inverseRootE) const noexcept
+{
+    double c = 0.0, q = energyFloor;
+    const int size = line.size;
+    int candidateSlot = wrapSlot (candidateStart > line.startSample ? candidateStart : line.startSample, size);
+    int referenceSlot = wrapSlot (referenceStart > line.startSample ? referenceStart : line.startSample, size);
+
+    for (int i = 0; i < match; ++i)
+    {
+        const bool candidateLive = candidateStart + i >= line.startSample;
+        const bool referenceLive = referenceStart + i >= line.startSample;
+        const double x = candidateLive ? (double) line.samples[candidateSlot] : 0.0;
+        const double y = referenceLive ? (double) line.samples[referenceSlot] : 0.0;
+        c += x * y;
+        q += x * x;
+        if (candidateLive && ++candidateSlot == size)
+            candidateSlot = 0;
+        if (referenceLive && ++referenceSlot == size)
+            referenceSlot = 0;
+    }
+
+    return c / std::sqrt (q) * inverseRootE / std::sqrt ((double) stride);
+}
+
+void PitchShifter::choosePeak (int k, double u0, const double (&s)[3], double phi) noexcept
+{
+    const double best = s[1] > s[0] ? s[1] : s[0];
+    double choice, fraction = 0.0;
+
+    if (s[2] > best)
+    {
+        choice = u0 + 1.0;
+    }
+    else if (s[1] > s[0])
+    {
+        choice = u0;
+        const double curvature = s[0] - 2.0 * s[1] + s[2];
+        if (curvature < 0.0)
+            fraction = 0.5 * (s[0] - s[2]) / curvature;
+    }
+    else
+    {
+        choice = u0 - 1.0;
+    }
+
+    headOffset[k] = choice + fraction - phi;
+}
+
+void PitchShifter::reseedHead (int k, const LineView& line, int64_t n) noexcept
+{
+    const int j = 1 - k;
+    const int st = stride;
+    const int coarseSteps = search / st;             // candidates u = lo + a st, a = 0 .. coarseSteps
+    const int matchTaps = (match + st - 1) / st;     // i = 0, st, 2 st, ... below match
+
+    if (coarseSteps + matchTaps > scratchCapacity || matchTaps > scratchCapacity / 2)
+    {
+        reseedHeadPlain (k, line, n);
+        return;
+    }
+
+    const double otherPosition = (double) n - (headOffset[j] - headPhase[j] * rate);
+    const double whole = std::floor (otherPosition);
+    const int64_t r = (int64_t) whole;
+    const double phi = otherPosition - whole;
+
+    gather (line, r, st, matchTaps, reference);
+    double energy = 0.0;
+    for (int b = 0; b < matchTaps; ++b)
+        energy += (double) reference[b] * reference[b];
+
+    if (energy <= silentEnergy)
+    {
+        headOffset[k] = centreOffset;
+        headPhase[k] = 0;
+        return;
+    }
+
+    const double e = centreOffset;
+    const double half = search * 0.5;
+    const int64_t lo = (int64_t) std::floor (e - half);
+    const double norm = half > 1.0 ? half : 1.0;
+    const double inverseRootE = 1.0 / std::sqrt (energy);
+
+    // candidates[m] = x(n - lo + (m - coarseSteps) st): candidate a starts at m = coarseSteps - a.
+    gather (line, n - lo - (int64_t) coarseSteps * st, st, coarseSteps + matchTaps, candidates);
+
+    double q = 0.0;
+    for (int b = 0; b < matchTaps; ++b)
+        q += (double) candidates[coarseSteps + b] * candidates[coarseSteps + b];
+
+    int64_t bestU = lo;
+    double bestScore = -1.0e300;
+    for (int a = 0; a <= coarseSteps; ++a)
+    {
+        const int start = coarseSteps - a;
+        if (a > 0)
+        {
+            const double entering = candidates[start];
+            const double leaving = candidates[start + matchTaps];
+            q += entering * entering - leaving * leaving;
+        }
+
+        const int64_t u = lo + (int64_t) a * st;
+        const double c = dot (candidates + start, reference, matchTaps);
+        const double score = c / std::sqrt ((q > 0.0 ? q : 0.0) + energyFloor) * inverseRootE
+                             - std::abs ((double) u - e) * distancePenalty / norm;
+        if (score > bestScore)
+        {
+            bestScore = score;
+            bestU = u;
+        }
+    }
+
+    double s[3];
+    for (int m = 0; m < 3; ++m)
+    {
+        const int64_t u = bestU - 1 + m;
+        s[m] = fineScore (line, n - u, r, inverseRootE) - std::abs ((double) u - e) * distancePenalty / norm;
+    }
+
+    choosePeak (k, (double) bestU, s, phi);
+    headPhase[k] = 0;
+}
+
+void PitchShifter::reseedHeadPlain (int k, const LineView& line, int64_t n) noexcept
+{
+    const int j = 1 - k;
+    const double otherPosition = (double) n - (headOffset[j] - headPhase[j] * rate);
+    const double whole = std::floor (otherPosition);
+    const int64_t r = (int64_t) whole;
+    const double phi = otherPosition - whole;
+
+    double energy = 0.0;
+    for (int i = 0; i < match; i += stride)
+        energy += (double) line.at (r + i) * line.at (r + i);
+
+    if (energy <= silentEnergy)
+    {
+        headOffset[k] = centreOffset;
+        headPhase[k] = 0;
+        return;
+    }
+
+    const double e = centreOffset;
+    const double half = search * 0.5;
+    const int64_t lo = (int64_t) std::floor (e - half);
+    const int64_t hi = lo + search;
+    const double norm = half > 1.0 ? half : 1.0;
+
+    int64_t bestU = lo;
+    double bestScore = -1.0e300;
+    for (int64_t u = lo; u <= hi; u += stride)
+    {
+        double c = 0.0, q = energyFloor;
+        for (int i = 0; i < match; i += stride)
+        {
+            const double x = line.at (n - u + i);
+            c += x * line.at (r + i);
+            q += x * x;
+        }
+        const double score = c / std::sqrt (q) / std::sqrt (energy) - std::abs ((double) u - e) * distancePenalty / norm;
+        if (score > bestScore)
+        {
+            bestScore = score;
+            bestU = u;
+        }
+    }
+
+    double s[3];
+    for (int m = 0; m < 3; ++m)
+    {
+        const int64_t u = bestU - 1 + m;
+        double c = 0.0, q = energyFloor;
+        for (int i = 0; i < match; ++i)
+        {
+            const double x = line.at (n - u + i);
+            c += x * line.at (r + i);
+            q += x * x;
+        }
+        s[m] = c / std::sqrt (q) * (1.0 / std::sqrt (energy)) / std::sqrt ((double) stride)
+               - std::abs ((double) u - e) * distancePenalty / norm;
+    }
+
+    choosePeak (k, (double) bestU, s, phi);
+    headPhase[k] = 0;
+}
+
+} // namespace corvane

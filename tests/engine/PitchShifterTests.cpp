@@ -1,0 +1,295 @@
+// The reverse gear's two-head granular pitch shifter, driven on its own over a plain delay line.
+
+#include "PitchShifter.h"
+#include "ToneMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+using namespace corvane;
+using namespace corvanetest;
+
+namespace
+{
+const double threeQuarterRatio = std::pow (2.0, 0.75 / 12.0);
+
+struct GrainSizes
+{
+    int grain, search, match, stride;
+};
+
+// The lengths the echo engine hands every pitched voice.
+GrainSizes grainSizesFor (double sr)
+{
+    return { std::max (2, (int) std::lround (0.08 * sr)), (int) std::lround (0.012 * sr),
+             std::max (1, (int) std::lround (0.0058 * sr)), std::max (1, (int) std::lround (sr / 22050.0)) };
+}
+
+// A delay line written one sample at a time and read back through a shifter, as a pitched voice does.
+struct ShiftedLine
+{
+    ShiftedLine (double sampleRate, int delay, int lineSize, int64_t start = 0)
+        : sr (sampleRate), buffer ((size_t) lineSize, 0.0f), n (start)
+    {
+        view.samples = buffer.data();
+        view.size = lineSize;
+        view.startSample = start;
+        const auto sizes = grainSizesFor (sr);
+        shifter.setup (0.75, delay, sizes.grain, sizes.search, sizes.match, sizes.stride);
+    }
+
+    // Reads sample n through the shifter, then writes x(n) into the line.
+    float step (float x)
+    {
+        const float y = shifter.read (view, n);
+        buffer[(size_t) (n % view.size)] = x;
+        ++n;
+        return y;
+    }
+
+    double sr;
+    std::vector<float> buffer;
+    LineView view;
+    PitchShifter shifter;
+    int64_t n;
+};
+
+int lineSizeFor (double sr) { return (int) std::ceil (3.0 * sr) + (int) std::ceil (0.02 * sr) + 2; }
+} // namespace
+
+TEST (PitchShifter, SetupTakesTheEnginesGrainSizes)
+{
+    struct Case { double sr; int delay; GrainSizes engine; GrainSizes expected; };
+    const Case cases[] {
+        { 44100.0, 22050, { 3528, 529, 256, 2 }, { 3528, 529, 256, 2 } },
+        { 96000.0, 48000, { 7680, 1152, 557, 4 }, { 7680, 1152, 557, 4 } },
+        { 44100.0, 22050, { 3529, 529, 256, 2 }, { 3528, 529, 256, 2 } },  // odd grain rounds down to even
+        { 8000.0, 100, { 1, -3, 0, 0 }, { 2, 0, 1, 1 } },                  // floors of each length
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sr);
+        PitchShifter s;
+        s.setup (0.75, c.delay, c.engine.grain, c.engine.search, c.engine.match, c.engine.stride);
+        EXPECT_EQ (s.grain, c.expected.grain);
+        EXPECT_EQ (s.search, c.expected.search);
+        EXPECT_EQ (s.match, c.expected.match);
+        EXPECT_EQ (s.stride, c.expected.stride);
+        EXPECT_NEAR (s.rate, 0.0442738, 1e-7);
+        EXPECT_DOUBLE_EQ (s.centreOffset, c.delay + s.grain * s.rate * 0.5);
+        EXPECT_EQ (s.headPhase[0], 0);
+        EXPECT_EQ (s.headPhase[1], s.grain / 2);
+    }
+}
+
+TEST (PitchShifter, SilentLineKeepsBothHeadsAtTheCentreOffset)
+{
+    const double sr = 44100.0;
+    ShiftedLine silent (sr, 22050, lineSizeFor (sr));
+    for (int i = 0; i < 5 * 3528; ++i)
+        ASSERT_EQ (silent.step (0.0f), 0.0f);
+    EXPECT_EQ (silent.shifter.headOffset[0], silent.shifter.centreOffset);
+    EXPECT_EQ (silent.shifter.headOffset[1], silent.shifter.centreOffset);
+
+    // Stale sound left in the line before the voice started must read as silence.
+    ShiftedLine stale (sr, 22050, lineSizeFor (sr), 1000000);
+    for (size_t i = 0; i < stale.buffer.size(); ++i)
+        stale.buffer[i] = (float) std::sin (0.05 * (double) i);
+    for (int i = 0; i < 5 * 3528; ++i)
+    {
+        const float y = stale.shifter.read (stale.view, stale.n++);
+        ASSERT_EQ (y, 0.0f) << "sample " << i;
+    }
+    EXPECT_EQ (stale.shifter.headOffset[0], stale.shifter.centreOffset);
+    EXPECT_EQ (stale.shifter.headOffset[1], stale.shifter.centreOffset);
+}
+
+TEST (PitchShifter, HannWindowByRecurrenceMatchesTheCosine)
+{
+    for (int length : { 2, 16, 3528, 7680, 30720 })
+        for (int start : { 0, length / 2 })
+        {
+            HannPhasor w;
+            w.reset (start, length);
+            double worst = 0.0;
+            for (int p = start; p < start + length; ++p)
+                worst = std::max (worst, std::abs (w.next() - (0.5 - 0.5 * std::cos (2.0 * M_PI * p / length))));
+            EXPECT_LT (20.0 * std::log10 (worst + 1e-300), -100.0) << "length " << length << " start " << start;
+        }
+}
+
+TEST (PitchShifter, SineComesBackThreeQuartersOfASemitoneHigherWithoutClicks)
+{
+    struct Case { double sr; double hz; };
+    for (const Case c : { Case { 44100.0, 110.0 }, Case { 44100.0, 440.0 }, Case { 44100.0, 1500.0 },
+                          Case { 96000.0, 220.0 }, Case { 48000.0, 3000.0 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.sr << " Hz rate, " << c.hz << " Hz tone");
+        const int delay = (int) std::lround (0.5 * c.sr);
+        ShiftedLine line (c.sr, delay, lineSizeFor (c.sr));
+        const int total = delay + (int) (2.0 * c.sr);
+        std::vector<float> out ((size_t) total);
+        for (int i = 0; i < total; ++i)
+            out[(size_t) i] = line.step ((float) std::sin (2.0 * M_PI * c.hz * i / c.sr));
+
+        const int from = delay + (int) (0.2 * c.sr);
+        const double f = zeroCrossingFrequency (out, from, total, c.sr);
+        EXPECT_NEAR (cents (f / (c.hz * threeQuarterRatio)), 0.0, 0.5) << "measured " << f << " Hz";
+
+        // Steady level and no step larger than the shifted sine's own steepest slope allows.
+        EXPECT_NEAR (rms (out, from, total), std::sqrt (0.5), 0.05);
+        const double slope = 2.0 * M_PI * c.hz * threeQuarterRatio / c.sr;
+        EXPECT_LT (largestStep (out, from, total), 1.25 * slope);
+
+        // The heads meet in phase: the level holds steady through every crossfade.
+        const int period = (int) std::ceil (c.sr / (c.hz * threeQuarterRatio));
+        float lowestPeak = 1.0f;
+        for (int a = from; a + period <= total; a += period / 2)
+        {
+            float peak = 0.0f;
+            for (int i = a; i < a + period; ++i)
+                peak = std::max (peak, std::abs (out[(size_t) i]));
+            lowestPeak = std::min (lowestPeak, peak);
+        }
+        EXPECT_GT (20.0 * std::log10 (lowestPeak), -0.5) << "dip " << 20.0 * std::log10 (lowestPeak) << " dB";
+    }
+}
+
+TEST (PitchShifter, OutputStartsOneDelayLater)
+{
+    const double sr = 48000.0;
+    const int delay = 24000;
+    ShiftedLine line (sr, delay, lineSizeFor (sr));
+    std::vector<float> out ((size_t) (delay + 12000));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = line.step (i < 4800 ? (float) std::sin (2.0 * M_PI * 500.0 * (double) i / sr) : 0.0f);
+
+    // Nothing before the delay minus the search reach, the tone by the delay plus the grain drift.
+    const auto sizes = grainSizesFor (sr);
+    const int reach = sizes.search / 2 + (int) (sizes.grain * line.shifter.rate) + 4;
+    EXPECT_EQ (rms (out, 0, delay - reach), 0.0);
+    EXPECT_GT (rms (out, delay + reach, delay + 4000), 0.5);
+}
+
+namespace
+{
+struct SearchSignal
+{
+    const char* name;
+    double sr;
+    std::function<float (int64_t)> x;
+};
+
+float noiseAt (int64_t i)
+{
+    uint32_t h = (uint32_t) i * 2654435761u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return (float) ((h & 0xffff) / 32768.0 - 1.0);
+}
+
+float voicedAt (int64_t i, double sr)
+{
+    const double t = i / sr;
+    const double phase = 2.0 * M_PI * (180.0 * t - 180.0 * 0.02 / (2.0 * M_PI * 5.0) * std::cos (2.0 * M_PI * 5.0 * t));
+    double y = 0.0;
+    for (int h = 1; h <= 12; ++h)
+        y += std::sin (h * phase) / (h * (1.0 + 0.2 * h));
+    return (float) (0.6 * y);
+}
+} // namespace
+
+// The fast search (contiguous copies, vectorised sums, sliding energy) must land every head on the
+// offset the sample-by-sample search picks. A short line makes the windows cross the wrap often.
+TEST (PitchShifter, FastSearchPicksTheSameOffsetsAsThePlainSearch)
+{
+    const std::vector<SearchSignal> signals {
+        { "sine", 44100.0, [] (int64_t i) { return (float) std::sin (2.0 * M_PI * 440.0 * i / 44100.0); } },
+        { "voiced", 44100.0, [] (int64_t i) { return voicedAt (i, 44100.0); } },
+        { "voiced 96k", 96000.0, [] (int64_t i) { return voicedAt (i, 96000.0); } },
+        { "voiced 8k", 8000.0, [] (int64_t i) { return voicedAt (i, 8000.0); } },
+        { "noise", 48000.0, [] (int64_t i) { return noiseAt (i); } },
+        { "gated bursts", 48000.0, [] (int64_t i) { return (i / 3000) % 3 == 0 ? 0.0f : voicedAt (i, 48000.0) * 0.01f; } },
+    };
+
+    for (const auto& sig : signals)
+    {
+        SCOPED_TRACE (sig.name);
+        const int delay = (int) std::lround (0.25 * sig.sr);
+        const int64_t start = 777;
+        ShiftedLine line (sig.sr, delay, delay + (int) (0.05 * sig.sr), start);
+        const int64_t end = start + delay + (int64_t) (1.2 * sig.sr);
+        int compared = 0, differing = 0;
+        for (int64_t n = start; n < end; ++n)
+        {
+            if ((n - start) % 397 == 0 && n > start + delay - sig.sr * 0.02)
+                for (int k = 0; k < 2; ++k)
+                {
+                    PitchShifter fast = line.shifter, plain = line.shifter;
+                    fast.reseedHead (k, line.view, n);
+                    plain.reseedHeadPlain (k, line.view, n);
+                    ++compared;
+                    if (fast.headOffset[k] != plain.headOffset[k])
+                    {
+                        ++differing;
+                        ADD_FAILURE() << "n " << n << " head " << k << ": fast " << fast.headOffset[k]
+                                      << " plain " << plain.headOffset[k];
+                    }
+                }
+            line.step (sig.x (n));
+        }
+        EXPECT_GT (compared, 40);
+        EXPECT_EQ (differing, 0);
+    }
+}
+
+namespace
+{
+// Each head read straight from its grain start: P = n - (offset - phase * rate), a cosine window and
+// the plain search. The shifter carries positions and window from sample to sample instead.
+float referenceRead (PitchShifter& s, const LineView& line, int64_t n)
+{
+    double sum = 0.0;
+    for (int k = 0; k < 2; ++k)
+    {
+        if (s.headPhase[k] >= s.grain)
+            s.reseedHeadPlain (k, line, n);
+        const double p = (double) n - (s.headOffset[k] - s.headPhase[k] * s.rate);
+        const int64_t i = (int64_t) std::floor (p);
+        const double t = p - std::floor (p);
+        const double a = line.at (i - 1), b = line.at (i), c = line.at (i + 1), d = line.at (i + 2);
+        const double y = (((a - 2.5 * b + 2.0 * c - 0.5 * d) + (1.5 * (b - c) + 0.5 * (d - a)) * t) * t + 0.5 * (c - a)) * t + b;
+        sum += y * (0.5 - 0.5 * std::cos (2.0 * M_PI * s.headPhase[k] / s.grain));
+        ++s.headPhase[k];
+    }
+    return (float) sum;
+}
+} // namespace
+
+TEST (PitchShifter, ReadMatchesTheDirectFormulaAcrossGrainsAndTheLineWrap)
+{
+    for (double sr : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (sr);
+        const int delay = (int) std::lround (0.25 * sr);
+        const int64_t start = 123457;
+        ShiftedLine line (sr, delay, delay + (int) (0.05 * sr), start);
+        PitchShifter reference = line.shifter;
+        double worst = 0.0;
+        for (int64_t n = start; n < start + delay + (int64_t) (1.5 * sr); ++n)
+        {
+            const float expected = referenceRead (reference, line.view, n);
+            const float got = line.step (voicedAt (n, sr));
+            worst = std::max (worst, (double) std::abs (got - expected));
+        }
+        EXPECT_LT (worst, 1e-6);
+        EXPECT_EQ (line.shifter.headOffset[0], reference.headOffset[0]);
+        EXPECT_EQ (line.shifter.headOffset[1], reference.headOffset[1]);
+    }
+}
