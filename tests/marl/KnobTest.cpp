@@ -217,12 +217,25 @@ TEST_F (KnobPopup, PointerMovesBetweenTheKnobAndItsSliderKeepItShown)
 
     window.pointer ({ 50, 5 });      // the knob's own area (the caption lets clicks through)
     EXPECT_TRUE (shown());
+
+    // Not even hidden for a moment on the way.
+    struct VisibilityCounter : juce::ComponentListener
+    {
+        void componentVisibilityChanged (juce::Component&) override  { ++changes; }
+        int changes = 0;
+    } counter;
+    knob.getValueWindow().addComponentListener (&counter);
+
     window.pointer ({ 50, 60 });     // onto the slider
     EXPECT_TRUE (shown());
     window.pointer ({ 50, 5 });      // back
     EXPECT_TRUE (shown());
+    EXPECT_EQ (counter.changes, 0);
+
     window.pointer ({ 150, 150 });   // away from the knob
     EXPECT_FALSE (shown());
+    EXPECT_EQ (counter.changes, 1);
+    knob.getValueWindow().removeComponentListener (&counter);
 }
 
 TEST_F (KnobPopup, ADragInProgressDoesNotHideIt)

@@ -106,10 +106,16 @@ TEST (ValueWindow, FallbackFrameAndTextColours)
         window.setText ("888", {});
         window.setDimmed (dimmed);
         const auto image = widgettest::render (window);
-        const auto wanted = dimmed ? Palette::textDim : Palette::text;
-        const auto other = dimmed ? Palette::text : Palette::textDim;
-        EXPECT_GT (countNear (image, textBox, wanted, 6), 5) << "dimmed = " << dimmed;
-        EXPECT_EQ (countNear (image, textBox, other, 6), 0) << "dimmed = " << dimmed;
+
+        // The brightest pixel of the text box is a fully covered one: the text colour itself.
+        juce::Colour brightest = inside;
+        for (int y = textBox.getY(); y < textBox.getBottom(); ++y)
+            for (int x = textBox.getX(); x < textBox.getRight(); ++x)
+                if (image.getPixelAt (x, y).getPerceivedBrightness() > brightest.getPerceivedBrightness())
+                    brightest = image.getPixelAt (x, y);
+
+        EXPECT_TRUE (testart::near (brightest, dimmed ? Palette::textDim : Palette::text, 6))
+            << "dimmed = " << dimmed << ": " << brightest.toDisplayString (true);
     }
 
     window.setText ({}, {});
