@@ -1,5 +1,7 @@
 #include "WidgetTestSupport.h"
 
+#include <thread>
+
 using widgettest::Processor;
 using widgettest::HostRecorder;
 
@@ -117,6 +119,17 @@ TEST_F (ModeGroup, HostChangesTurnButtonsOnAndOffWithoutClickNotifications)
 
     EXPECT_EQ (clickCounter.clicks, 0);
     EXPECT_EQ (host.log, "vv") << "no gesture of the group's own";
+}
+
+TEST_F (ModeGroup, AutomationFromTheAudioThreadArrivesOnTheMessageThread)
+{
+    std::thread audio ([this] { processor.hostSets ("mode", 1.0f); });
+    audio.join();
+    EXPECT_EQ (toggles (group), (std::vector<bool> { true, false })) << "not yet: the change is queued";
+
+    widgettest::pumpMessages();
+    EXPECT_EQ (toggles (group), (std::vector<bool> { false, true }));
+    EXPECT_EQ (clickCounter.clicks, 0);
 }
 
 TEST_F (ModeGroup, AClickReachesTheHostAsOneCompleteGesture)

@@ -1,6 +1,8 @@
 #include "WidgetTestSupport.h"
 #include "HeadlessWindow.h"
 
+#include <thread>
+
 using widgettest::Processor;
 using widgettest::HostRecorder;
 
@@ -85,6 +87,17 @@ TEST (Knob, HostAutomationMovesTheSliderAndADragIsOneGesture)
     EXPECT_EQ (host.log.back(), ']');
     EXPECT_EQ (host.log.find ('[', 1), std::string::npos) << host.log;
     EXPECT_EQ (host.log.find (']'), host.log.size() - 1) << host.log;
+}
+
+TEST (Knob, AutomationFromTheAudioThreadArrivesOnTheMessageThread)
+{
+    Processor processor;
+    marl::Knob knob (processor.state, "amount", "Gain");
+    std::thread audio ([&] { processor.hostSets ("amount", 80.0f); });
+    audio.join();
+    EXPECT_NEAR (knob.getSlider().getValue(), 50.0, 1e-4) << "not yet: the change is queued";
+    widgettest::pumpMessages();
+    EXPECT_NEAR (knob.getSlider().getValue(), 80.0, 1e-4);
 }
 
 TEST (Knob, UnknownParameterLeavesAnUnboundKnobThatStillMoves)
