@@ -242,14 +242,8 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
     std::copy (mono, mono + firstPart, inputRing.data() + ringIndex);
     std::copy (mono + firstPart, mono + k, inputRing.data());
 
-    // The follower runs on a copy for the chunk, so its state stays in registers.
-    {
-        VoiceFollower f = follower;
-        float* const envelope = envelopeScratch.data();
-        for (int j = 0; j < k; ++j)
-            envelope[j] = f.update (mono[j]);
-        follower = f;
-    }
+    // The follower takes the chunk's levels in one vectorised pass, then runs its envelope.
+    follower.process (mono, envelopeScratch.data(), k);
 
     std::fill (wetLeft.begin(), wetLeft.begin() + k, 0.0f);
     std::fill (wetRight.begin(), wetRight.begin() + k, 0.0f);
