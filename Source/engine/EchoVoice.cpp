@@ -11,6 +11,22 @@ namespace corvane
 
 namespace
 {
+    /** Counts a released voice's run of near-silence; false once it has lasted long enough
+        for the voice to retire. Any louder output starts the count again. */
+    inline bool stillSounding (std::initializer_list<float> outputs, int64_t& silentRun, int64_t retireAfter) noexcept
+    {
+        for (const auto x : outputs)
+        {
+            if (std::abs (x) >= 0.00001f)
+            {
+                silentRun = 0;
+                return true;
+            }
+        }
+
+        return ++silentRun <= retireAfter;
+    }
+
     int wrapIndex (int64_t i, int size) noexcept
     {
         const auto r = (int) (i % size);
@@ -244,25 +260,10 @@ void EchoVoice::run (int64_t n0, int k, const float* envelope, float* sumLeft, f
             sumRight[done + j] += gain * outR;
 
             // A released voice frees itself after a long enough run of silence.
-            if (p > release + fade)
-            {
-                const float peak = std::max ({ std::abs (outL), std::abs (outR), std::abs (outRBeforeHaas) });
-                if (peak < 0.00001f)
-                {
-                    if (++silent > retireAfter)
-                        alive = false;
-                }
-                else
-                {
-                    silent = 0;
-                }
-            }
+            if (p > release + fade && ! stillSounding ({ outL, outR, outRBeforeHaas }, silent, retireAfter))
+                alive = false;
 
-            ++c.p;
-            if (++c.ring == ringSize) c.ring = 0;
-            if (++c.write == lineSize) c.write = 0;
-            if (++c.read == lineSize) c.read = 0;
-            if (++c.haas == lineSize) c.haas = 0;
+            c.advance (ringSize, lineSize);
             if (! alive)
                 break;
         }
@@ -440,25 +441,10 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
             sumLeft[done + j] += gain * left;
             sumRight[done + j] += gain * right;
 
-            if (p > release + fade)
-            {
-                const float peak = std::max ({ std::abs (left), std::abs (right), std::abs (outR[j]) });
-                if (peak < 0.00001f)
-                {
-                    if (++silent > retireAfter)
-                        alive = false;
-                }
-                else
-                {
-                    silent = 0;
-                }
-            }
+            if (p > release + fade && ! stillSounding ({ left, right, outR[j] }, silent, retireAfter))
+                alive = false;
 
-            ++c.p;
-            if (++c.ring == ringSize) c.ring = 0;
-            if (++c.write == lineSize) c.write = 0;
-            if (++c.read == lineSize) c.read = 0;
-            if (++c.haas == lineSize) c.haas = 0;
+            c.advance (ringSize, lineSize);
             if (! alive)
                 break;
         }

@@ -78,6 +78,15 @@ private:
         int write;  // n mod lineSize
         int read;   // (n - D) mod lineSize
         int haas;   // (n - T) mod lineSize
+
+        void advance (int ringSize, int lineSize) noexcept
+        {
+            ++p;
+            if (++ring == ringSize) ring = 0;
+            if (++write == lineSize) write = 0;
+            if (++read == lineSize) read = 0;
+            if (++haas == lineSize) haas = 0;
+        }
     };
 
     Path path() const noexcept;
