@@ -16,6 +16,12 @@ target_compile_definitions (corvane_tests PRIVATE
 target_link_libraries (corvane_tests PRIVATE Corvane CorvaneArt GTest::gtest GTest::gmock)
 gtest_discover_tests (corvane_tests DISCOVERY_TIMEOUT 120)
 
+if (TARGET corvane-render)
+    add_dependencies (corvane_tests corvane-render)
+    target_link_libraries (corvane_tests PRIVATE corvane_render_lib)
+    target_compile_definitions (corvane_tests PRIVATE CORVANE_RENDER_PATH="$<TARGET_FILE:corvane-render>")
+endif()
+
 if (EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/art/CMakeLists.txt)
     add_subdirectory (art)
 endif()
