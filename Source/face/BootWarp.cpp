@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace corvaneui
 {
@@ -26,8 +27,11 @@ int BootWarp::originY (double d) noexcept { return (int) std::floor (bootTop * d
 
 juce::Rectangle<float> BootWarp::drawArea (const juce::Image& boot, double d, double k)
 {
-    return { (float) (originX (d) / d * k), (float) (originY (d) / d * k),
-             (float) (boot.getWidth() / d * k), (float) (boot.getHeight() / d * k) };
+    // Component px per sheet px first: at the densities in use it is exact, so that a boot drawn
+    // one sheet px to one device px lands on whole pixels.
+    const double m = k / d;
+    return { (float) (originX (d) * m), (float) (originY (d) * m),
+             (float) (boot.getWidth() * m), (float) (boot.getHeight() * m) };
 }
 
 void BootWarp::draw (juce::Graphics& g, const juce::Image& boot, const juce::Image& weight,
@@ -80,6 +84,17 @@ void BootWarp::rebuild (const juce::Image& boot, const juce::Image& weight, doub
         for (int x = 0; x < w; ++x)
             weights[(size_t) (y * w + x)] = (float) weight.getPixelAt (x, y).getRed() / 255.0f;
 
+    spans.assign ((size_t) h, { 0, 0 });
+
+    for (int y = 0; y < h; ++y)
+    {
+        const float* row = weights.data() + (size_t) (y * w);
+        int first = 0, last = w;
+        while (first < w && row[first] <= 0.0f) ++first;
+        while (last > first && row[last - 1] <= 0.0f) --last;
+        spans[(size_t) y] = { first, last };
+    }
+
     originSheetX = originX (d);
     originSheetY = originY (d);
     renderedFor = { 99.0f, 99.0f };
@@ -97,62 +112,73 @@ void BootWarp::render (GatePoint stick)
 
     const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData out (warped, juce::Image::BitmapData::writeOnly);
+    const auto* inPixels = in.data;
+    const int inStride = in.lineStride;
 
-    // Column positions in source px relative to the boot region, the same for every row.
-    thread_local std::vector<double> columnY;
-    columnY.resize ((size_t) w);
+    // In sheet px the sample point is the output pixel moved by W times a sideways offset that
+    // depends only on the column and a vertical offset that depends only on the row:
+    // xs = c + W ((Yc - hole.x) sx + 221 - Yc) d, ys = r + W ((S - hole.y) sy + 79 - S) d.
+    columnShift.resize ((size_t) w);
     for (int c = 0; c < w; ++c)
-        columnY[(size_t) c] = (e + c + 0.5) / d - bootLeft;
+    {
+        const double Yc = (e + c + 0.5) / d - bootLeft;
+        columnShift[(size_t) c] = (float) (((Yc - holeX) * factors.sx + holeRestX - Yc) * d);
+    }
 
-    const double maxX = w - 1, maxY = h - 1;
+    // Rows below the panel edge never sample above it.
+    const float edgeRow = (float) ((panelEdge + bootTop) * d - f - 0.5);
+    const float maxX = (float) (w - 1), maxY = (float) (h - 1);
 
     for (int r = 0; r < h; ++r)
     {
         const double S = (f + r + 0.5) / d - bootTop;
-        const double U = lift > 0 ? 1.0 + lift * (smooth ((S - panelEdge) / liftFade) - 1.0) : 1.0;
+        const auto U = (float) (lift > 0 ? 1.0 + lift * (smooth ((S - panelEdge) / liftFade) - 1.0) : 1.0);
+        const auto rowShift = (float) (((S - holeY) * factors.sy + holeRestY - S) * d);
+        const bool belowEdge = S >= panelEdge;
         const float* weightRow = weights.data() + (size_t) r * (size_t) w;
         auto* dst = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (r));
         const auto* srcRow = reinterpret_cast<const juce::PixelARGB*> (in.getLinePointer (r));
-        const double zTowardsHole = (S - holeY) * factors.sy + holeRestY - S;
+        const auto span = spans[(size_t) r];
 
-        for (int c = 0; c < w; ++c)
+        // Outside the row's span every weight is 0: the source is copied.
+        std::memcpy (dst, srcRow, (size_t) w * sizeof (juce::PixelARGB));
+
+        if (U <= 0.0f)
+            continue;
+
+        for (int c = span.first; c < span.second; ++c)
         {
-            const double W = U * weightRow[c];
+            const float W = U * weightRow[c];
 
-            if (W <= 0)
-            {
-                dst[c] = srcRow[c];
+            if (W <= 0.0f)
                 continue;
-            }
 
-            const double Yc = columnY[(size_t) c];
-            const double Yw = Yc + W * ((Yc - holeX) * factors.sx + holeRestX - Yc);
-            double Zw = S + W * zTowardsHole;
+            const float xs = std::clamp ((float) c + W * columnShift[(size_t) c], 0.0f, maxX);
+            float ys = (float) r + W * rowShift;
 
-            if (S >= panelEdge)
-                Zw = std::max (Zw, panelEdge);
+            if (belowEdge)
+                ys = std::max (ys, edgeRow);
 
-            const double xs = std::clamp ((Yw + bootLeft) * d - e - 0.5, 0.0, maxX);
-            const double ys = std::clamp ((Zw + bootTop) * d - f - 0.5, 0.0, maxY);
+            ys = std::clamp (ys, 0.0f, maxY);
+
             const int x0 = (int) xs, y0 = (int) ys;
             const int x1 = std::min (x0 + 1, w - 1), y1 = std::min (y0 + 1, h - 1);
-            const double fx = xs - x0, fy = ys - y0;
+            const float fx = xs - (float) x0, fy = ys - (float) y0;
 
-            const auto* top = reinterpret_cast<const juce::PixelARGB*> (in.getLinePointer (y0));
-            const auto* bottom = reinterpret_cast<const juce::PixelARGB*> (in.getLinePointer (y1));
-            const auto& p00 = top[x0];
-            const auto& p01 = top[x1];
-            const auto& p10 = bottom[x0];
-            const auto& p11 = bottom[x1];
+            const auto* top = reinterpret_cast<const juce::PixelARGB*> (inPixels + y0 * inStride);
+            const auto* bottom = reinterpret_cast<const juce::PixelARGB*> (inPixels + y1 * inStride);
+            const auto p00 = top[x0], p01 = top[x1], p10 = bottom[x0], p11 = bottom[x1];
 
-            auto mix = [fx, fy] (int a, int b, int cc, int dd)
+            const float w00 = (1.0f - fx) * (1.0f - fy), w01 = fx * (1.0f - fy);
+            const float w10 = (1.0f - fx) * fy, w11 = fx * fy;
+
+            auto mix = [=] (juce::uint8 a, juce::uint8 b, juce::uint8 cc, juce::uint8 dd)
             {
-                const double upper = a + (b - a) * fx;
-                const double lower = cc + (dd - cc) * fx;
-                const int v = (int) (upper + (lower - upper) * fy + 0.5);
-                return (juce::uint8) std::clamp (v, 0, 255);
+                const float v = (float) a * w00 + (float) b * w01 + (float) cc * w10 + (float) dd * w11 + 0.5f;
+                return (juce::uint8) std::min ((int) v, 255);
             };
 
+            // Alpha 255 over the interpolated colour (the boot is opaque: premultiplied equals plain).
             dst[c].setARGB (255,
                             mix (p00.getRed(), p01.getRed(), p10.getRed(), p11.getRed()),
                             mix (p00.getGreen(), p01.getGreen(), p10.getGreen(), p11.getGreen()),

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <utility>
 #include <vector>
 
 #include "StickModel.h"
@@ -44,6 +45,8 @@ private:
     juce::Image source;
     juce::Image warped;
     std::vector<float> weights;
+    std::vector<std::pair<int, int>> spans;   // per row: first column with weight, one past the last
+    std::vector<float> columnShift;
     int originSheetX = 0, originSheetY = 0;
     double sheetFactor = 0;
     GatePoint renderedFor { 99.0f, 99.0f };

@@ -61,7 +61,7 @@ TEST_P (FaceCompleteness, ThePaintedFaceNeedsAllNineArts)
 
 INSTANTIATE_TEST_SUITE_P (Arts, FaceCompleteness, ::testing::Values (
     "", "panel", "tab", "keydown", "keyup", "boot", "bootweight", "lever", "knob", "knobshadow", "logo"),
-    [] (const auto& info) { return std::string (*info.param ? info.param : "none"); });
+    [] (const auto& testInfo) { return std::string (*testInfo.param ? testInfo.param : "none"); });
 
 //==============================================================================
 TEST_F (FaceEditorFixture, PaintedFaceLayoutAtTwoWindowSizes)
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P (Keys, FaceEditorKeys, ::testing::Values (
     EditorKeyCase { "right", juce::KeyPress (juce::KeyPress::rightKey), true, -1.0f, 55.0f },
     EditorKeyCase { "left", juce::KeyPress (juce::KeyPress::leftKey), true, -1.0f, 45.0f },
     EditorKeyCase { "x", facetest::typed ('x'), false, -1.0f, -1.0f }),
-    [] (const auto& info) { return std::string (info.param.name) + (std::isupper (info.param.name[0]) && info.param.name[1] == 0 ? "Upper" : ""); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name) + (std::isupper (testInfo.param.name[0]) && testInfo.param.name[1] == 0 ? "Upper" : ""); });
 
 TEST_F (FaceEditorFixture, ArrowsKeepTheBlendWithinItsRangeAsOneGestureEach)
 {

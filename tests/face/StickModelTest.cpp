@@ -47,7 +47,7 @@ TEST_P (StickPoseAtGears, KnobScaleAndHoleMatchTheModel)
 }
 
 INSTANTIATE_TEST_SUITE_P (Gears, StickPoseAtGears, ::testing::ValuesIn (poseCases),
-                          [] (const auto& info) { return std::string ("Gear") + info.param.gear; });
+                          [] (const auto& testInfo) { return std::string ("Gear") + testInfo.param.gear; });
 
 TEST (StickModel, TheStickLeansTowardsItsGearAndTheHoleTravelsLessThanTheKnob)
 {
