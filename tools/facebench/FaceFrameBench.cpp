@@ -124,6 +124,37 @@ int main (int argc, char** argv)
         }
     }
 
+    // Where a whole-face frame goes: the editor's own painting (backdrop, panel, tab and keys) and
+    // the gate's (boot, lever, knob, shadow, dot), each with the stick moving.
+    std::vector<double> editorOnly, gateOnly;
+    {
+        double now = 0.0;
+        for (int i = 0; i < 120; ++i)
+        {
+            if (! gate.isAnimating())
+            {
+                gate.moveToGear (gate.getCurrentIndex() == 6 ? 1 : 6);
+                now = gate.getMoveStartMs();
+            }
+
+            gate.onTimerTick (now += 1000.0 / 60.0);
+            {
+                juce::Graphics g (canvas);
+                g.addTransform (juce::AffineTransform::scale (density));
+                const double c0 = threadMs();
+                editor->paint (g);
+                editorOnly.push_back (threadMs() - c0);
+            }
+            {
+                juce::Graphics g (canvas);
+                g.addTransform (juce::AffineTransform::scale (density));
+                const double c0 = threadMs();
+                gate.paintEntireComponent (g, true);
+                gateOnly.push_back (threadMs() - c0);
+            }
+        }
+    }
+
     // The boot warp alone, at the 3x boot.
     {
         auto& warp = const_cast<corvaneui::BootWarp&> (gate.getBootWarp());
@@ -151,6 +182,8 @@ int main (int argc, char** argv)
     std::printf ("frame, whole face:    median %.2f ms, mean %.2f ms, worst %.2f ms over %zu frames\n", w.median, w.mean, w.worst, whole.size());
     std::printf ("frame, stick areas:   median %.2f ms, mean %.2f ms, worst %.2f ms over %zu frames\n", a.median, a.mean, a.worst, areas.size());
     std::printf ("frame, whole face, wall clock: median %.2f ms (includes waiting for a shared core)\n", ww.median);
+    std::printf ("  of which the editor's own paint (panel, tab, keys): median %.2f ms\n", statsOf (editorOnly).median);
+    std::printf ("  of which the gear stick (warp, boot, lever, knob, shadow, dot): median %.2f ms\n", statsOf (gateOnly).median);
     std::printf ("boot warp alone:      median %.2f ms, mean %.2f ms, worst %.2f ms\n", b.median, b.mean, b.worst);
     std::printf ("boot warp renders during the frames: %d of %zu\n", renders, whole.size() + areas.size());
 
