@@ -7,15 +7,15 @@ namespace marl
 struct ProductInfo
 {
    #ifdef JucePlugin_Name
-    static constexpr const char* name = JucePlugin_Name;
+    static constexpr const char* productName = JucePlugin_Name;
    #else
-    static constexpr const char* name = "Corvane";
+    static constexpr const char* productName = "Corvane";
    #endif
 
    #ifdef JucePlugin_VersionString
-    static constexpr const char* version = JucePlugin_VersionString;
+    static constexpr const char* productVersion = JucePlugin_VersionString;
    #else
-    static constexpr const char* version = "0.1.0";
+    static constexpr const char* productVersion = "0.1.0";
    #endif
 
    #ifdef JucePlugin_Manufacturer

@@ -2,8 +2,8 @@ namespace marl
 {
 
 EditorBase::AboutPanel::AboutPanel()
-    : title ({}, ProductInfo::name),
-      version ({}, juce::String ("Version ") + ProductInfo::version),
+    : title ({}, ProductInfo::productName),
+      version ({}, juce::String ("Version ") + ProductInfo::productVersion),
       maker ({}, juce::String ("Free, from ") + ProductInfo::makerName + "."),
       link (juce::URL (ProductInfo::makerWebAddress).getDomain()),
       close ("Close")

@@ -146,7 +146,7 @@ void EditorBase::paintTitleBar (juce::Graphics& g)
 
     g.setColour (Palette::text);
     g.setFont (boldFont (16.0f * s));
-    g.drawText (ProductInfo::name, juce::Rectangle<int> (left, face.getY(), right - left, bar),
+    g.drawText (ProductInfo::productName, juce::Rectangle<int> (left, face.getY(), right - left, bar),
                 juce::Justification::centredLeft, true);
 
     if (logoBadge.isVisible())
@@ -157,7 +157,7 @@ void EditorBase::paintTitleBar (juce::Graphics& g)
 
     g.setColour (Palette::textDim);
     g.setFont (plainFont (12.0f * s));
-    g.drawText (juce::String ("v") + ProductInfo::version, juce::Rectangle<int> (left, face.getY(), right - left, bar),
+    g.drawText (juce::String ("v") + ProductInfo::productVersion, juce::Rectangle<int> (left, face.getY(), right - left, bar),
                 juce::Justification::centredRight, true);
 
     g.setColour (Palette::line);
