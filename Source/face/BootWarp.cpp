@@ -1,0 +1,193 @@
+#include "BootWarp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace corvaneui
+{
+
+namespace
+{
+    // Source px of the face picture.
+    constexpr double bootLeft = 450.0, bootTop = 590.0;
+    constexpr double holeRestX = 221.0, holeRestY = 79.0;  // relative to the boot region
+    constexpr double panelEdge = 36.0;                     // below the boot's top
+    constexpr double liftFade = 90.0;
+
+    double smooth (double t) noexcept
+    {
+        t = std::clamp (t, 0.0, 1.0);
+        return t * t * (3.0 - 2.0 * t);
+    }
+}
+
+int BootWarp::originX (double d) noexcept { return (int) std::floor (bootLeft * d + 1e-9); }
+int BootWarp::originY (double d) noexcept { return (int) std::floor (bootTop * d + 1e-9); }
+
+juce::Rectangle<float> BootWarp::drawArea (const juce::Image& boot, double d, double k)
+{
+    // Component px per sheet px first: at the densities in use it is exact, so that a boot drawn
+    // one sheet px to one device px lands on whole pixels.
+    const double m = k / d;
+    return { (float) (originX (d) * m), (float) (originY (d) * m),
+             (float) (boot.getWidth() * m), (float) (boot.getHeight() * m) };
+}
+
+void BootWarp::draw (juce::Graphics& g, const juce::Image& boot, const juce::Image& weight,
+                     double d, double k, GatePoint stick)
+{
+    if (! boot.isValid() || d <= 0)
+        return;
+
+    const auto area = drawArea (boot, d, k);
+
+    if (! update (boot, weight, d, stick))
+    {
+        g.drawImage (boot, area, juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+
+    g.drawImage (warped, area, juce::RectanglePlacement::stretchToFit);
+    drawnArea = area;
+}
+
+bool BootWarp::update (const juce::Image& boot, const juce::Image& weight, double d, GatePoint stick)
+{
+    if (! boot.isValid() || ! weight.isValid() || weight.getBounds() != boot.getBounds() || d <= 0)
+        return false;
+
+    if (boot != builtFrom || d != sheetFactor)
+        rebuild (boot, weight, d);
+
+    if (stick.x != renderedFor.x || stick.y != renderedFor.y)
+        render (stick);
+
+    return true;
+}
+
+void BootWarp::rebuild (const juce::Image& boot, const juce::Image& weight, double d)
+{
+    builtFrom = boot;
+    sheetFactor = d;
+    source = boot.convertedToFormat (juce::Image::ARGB);
+
+    if (source == boot)
+        source = boot.createCopy();
+
+    warped = juce::Image (juce::Image::ARGB, boot.getWidth(), boot.getHeight(), false, juce::SoftwareImageType());
+
+    const int w = boot.getWidth(), h = boot.getHeight();
+    weights.assign ((size_t) (w * h), 0.0f);
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            weights[(size_t) (y * w + x)] = (float) weight.getPixelAt (x, y).getRed() / 255.0f;
+
+    spans.assign ((size_t) h, { 0, 0 });
+
+    for (int y = 0; y < h; ++y)
+    {
+        const float* row = weights.data() + (size_t) (y * w);
+        int first = 0, last = w;
+        while (first < w && row[first] <= 0.0f) ++first;
+        while (last > first && row[last - 1] <= 0.0f) --last;
+        spans[(size_t) y] = { first, last };
+    }
+
+    originSheetX = originX (d);
+    originSheetY = originY (d);
+    renderedFor = { 99.0f, 99.0f };
+}
+
+void BootWarp::render (GatePoint stick)
+{
+    const auto pose = StickModel::stickPose (stick.x, stick.y);
+    const auto factors = StickModel::warpFactors (pose);
+    const double lift = std::clamp ((double) stick.y, 0.0, 1.0);
+    const double holeX = pose.hx - bootLeft, holeY = pose.hy - bootTop;
+    const double d = sheetFactor;
+    const int w = source.getWidth(), h = source.getHeight();
+    const int e = originSheetX, f = originSheetY;
+
+    const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (warped, juce::Image::BitmapData::writeOnly);
+    const auto* inPixels = in.data;
+    const int inStride = in.lineStride;
+
+    // In sheet px the sample point is the output pixel moved by W times a sideways offset that
+    // depends only on the column and a vertical offset that depends only on the row:
+    // xs = c + W ((Yc - hole.x) sx + 221 - Yc) d, ys = r + W ((S - hole.y) sy + 79 - S) d.
+    columnShift.resize ((size_t) w);
+    for (int c = 0; c < w; ++c)
+    {
+        const double Yc = (e + c + 0.5) / d - bootLeft;
+        columnShift[(size_t) c] = (float) (((Yc - holeX) * factors.sx + holeRestX - Yc) * d);
+    }
+
+    // Rows below the panel edge never sample above it.
+    const float edgeRow = (float) ((panelEdge + bootTop) * d - f - 0.5);
+    const float maxX = (float) (w - 1), maxY = (float) (h - 1);
+
+    for (int r = 0; r < h; ++r)
+    {
+        const double S = (f + r + 0.5) / d - bootTop;
+        const auto U = (float) (lift > 0 ? 1.0 + lift * (smooth ((S - panelEdge) / liftFade) - 1.0) : 1.0);
+        const auto rowShift = (float) (((S - holeY) * factors.sy + holeRestY - S) * d);
+        const bool belowEdge = S >= panelEdge;
+        const float* weightRow = weights.data() + (size_t) r * (size_t) w;
+        auto* dst = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (r));
+        const auto* srcRow = reinterpret_cast<const juce::PixelARGB*> (in.getLinePointer (r));
+        const auto span = spans[(size_t) r];
+
+        // Outside the row's span every weight is 0: the source is copied.
+        std::memcpy (dst, srcRow, (size_t) w * sizeof (juce::PixelARGB));
+
+        if (U <= 0.0f)
+            continue;
+
+        for (int c = span.first; c < span.second; ++c)
+        {
+            const float W = U * weightRow[c];
+
+            if (W <= 0.0f)
+                continue;
+
+            const float xs = std::clamp ((float) c + W * columnShift[(size_t) c], 0.0f, maxX);
+            float ys = (float) r + W * rowShift;
+
+            if (belowEdge)
+                ys = std::max (ys, edgeRow);
+
+            ys = std::clamp (ys, 0.0f, maxY);
+
+            const int x0 = (int) xs, y0 = (int) ys;
+            const int x1 = std::min (x0 + 1, w - 1), y1 = std::min (y0 + 1, h - 1);
+            const float fx = xs - (float) x0, fy = ys - (float) y0;
+
+            const auto* top = reinterpret_cast<const juce::PixelARGB*> (inPixels + y0 * inStride);
+            const auto* bottom = reinterpret_cast<const juce::PixelARGB*> (inPixels + y1 * inStride);
+            const auto p00 = top[x0], p01 = top[x1], p10 = bottom[x0], p11 = bottom[x1];
+
+            const float w00 = (1.0f - fx) * (1.0f - fy), w01 = fx * (1.0f - fy);
+            const float w10 = (1.0f - fx) * fy, w11 = fx * fy;
+
+            auto mix = [=] (juce::uint8 a, juce::uint8 b, juce::uint8 cc, juce::uint8 dd)
+            {
+                const float v = (float) a * w00 + (float) b * w01 + (float) cc * w10 + (float) dd * w11 + 0.5f;
+                return (juce::uint8) std::min ((int) v, 255);
+            };
+
+            // Alpha 255 over the interpolated colour (the boot is opaque: premultiplied equals plain).
+            dst[c].setARGB (255,
+                            mix (p00.getRed(), p01.getRed(), p10.getRed(), p11.getRed()),
+                            mix (p00.getGreen(), p01.getGreen(), p10.getGreen(), p11.getGreen()),
+                            mix (p00.getBlue(), p01.getBlue(), p10.getBlue(), p11.getBlue()));
+        }
+    }
+
+    renderedFor = stick;
+    ++renders;
+}
+
+} // namespace corvaneui
