@@ -238,3 +238,64 @@ TEST (HostedVst3, DamagedStateChunksNeverCrashTheHost)
     plugin->getStateInformation (after);
     EXPECT_GT (after.getSize(), 0u);
 }
+
+namespace
+{
+/** The statements of one subject in a Turtle file, up to its closing " ." line. */
+juce::String turtleBlock (const juce::String& ttl, const juce::String& subject)
+{
+    const auto start = ttl.indexOf (subject + "\n");
+    if (start < 0)
+        return {};
+
+    const auto end = ttl.indexOf (start, " .\n");
+    return ttl.substring (start, end < 0 ? ttl.length() : end);
+}
+
+/** (label, value) of every scale point in a block, in order. */
+std::vector<std::pair<juce::String, juce::String>> scalePoints (const juce::String& block)
+{
+    std::vector<std::pair<juce::String, juce::String>> points;
+    for (auto at = block.indexOf ("rdfs:label \""); at >= 0; at = block.indexOf (at + 1, "rdfs:label \""))
+    {
+        const auto label = block.substring (at + 12).upToFirstOccurrenceOf ("\"", false, false);
+        const auto valueAt = block.indexOf (at, "rdf:value ");
+        if (valueAt < 0)
+            continue;
+        points.emplace_back (label, block.substring (valueAt + 10).upToFirstOccurrenceOf (" ", false, false).trim());
+    }
+    return points;
+}
+} // namespace
+
+TEST (BuiltLv2Bundle, DescribesThePluginUnderItsOwnUriWithScalePointsInParameterUnits)
+{
+    const juce::File bundle (juce::String (CORVANE_LV2_FOLDER) + "/Corvane.lv2");
+    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+    const auto dsp = bundle.getChildFile ("dsp.ttl").loadFileAsString();
+    ASSERT_TRUE (manifest.contains ("<https://mirrowen.audio/plugins/corvane>\n\ta lv2:Plugin"));
+
+    struct Case
+    {
+        const char* subject;
+        std::vector<std::pair<juce::String, juce::String>> expected;
+    };
+
+    const Case cases[] = {
+        { "plug:gear", { { "Gear", "" }, { "N", "0" }, { "1", "1" }, { "2", "2" }, { "3", "3" }, { "4", "4" }, { "5", "5" }, { "R", "6" } } },
+        { "plug:mode", { { "Insert or send", "" }, { "Insert", "0" }, { "Send", "1" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.subject);
+        const auto block = turtleBlock (dsp, c.subject);
+        ASSERT_TRUE (block.contains ("lv2:minimum 0 ;")) << block;
+
+        // The first label is the parameter's own name (it has no value of its own).
+        auto points = scalePoints (block.fromFirstOccurrenceOf ("lv2:scalePoint", false, false));
+        auto expected = c.expected;
+        expected.erase (expected.begin());
+        EXPECT_EQ (points, expected) << block;
+    }
+}
