@@ -75,7 +75,9 @@ void BootWarp::rebuild (const juce::Image& boot, const juce::Image& weight, doub
     if (source == boot)
         source = boot.createCopy();
 
-    warped = juce::Image (juce::Image::ARGB, boot.getWidth(), boot.getHeight(), false, juce::SoftwareImageType());
+    // Pixels whose weight is 0 never move: the output starts as the source and each render
+    // rewrites only the spans of the rows that have weight.
+    warped = source.createCopy();
 
     const int w = boot.getWidth(), h = boot.getHeight();
     weights.assign ((size_t) (w * h), 0.0f);
@@ -111,7 +113,7 @@ void BootWarp::render (GatePoint stick)
     const int e = originSheetX, f = originSheetY;
 
     const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData out (warped, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData out (warped, juce::Image::BitmapData::readWrite);
     const auto* inPixels = in.data;
     const int inStride = in.lineStride;
 
@@ -140,18 +142,25 @@ void BootWarp::render (GatePoint stick)
         const auto* srcRow = reinterpret_cast<const juce::PixelARGB*> (in.getLinePointer (r));
         const auto span = spans[(size_t) r];
 
-        // Outside the row's span every weight is 0: the source is copied.
-        std::memcpy (dst, srcRow, (size_t) w * sizeof (juce::PixelARGB));
+        // Outside the row's span every weight is 0: those pixels hold the source since the rebuild.
+        if (span.first >= span.second)
+            continue;
 
         if (U <= 0.0f)
+        {
+            std::memcpy (dst + span.first, srcRow + span.first, (size_t) (span.second - span.first) * sizeof (juce::PixelARGB));
             continue;
+        }
 
         for (int c = span.first; c < span.second; ++c)
         {
             const float W = U * weightRow[c];
 
             if (W <= 0.0f)
+            {
+                dst[c] = srcRow[c];
                 continue;
+            }
 
             const float xs = std::clamp ((float) c + W * columnShift[(size_t) c], 0.0f, maxX);
             float ys = (float) r + W * rowShift;

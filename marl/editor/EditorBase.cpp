@@ -112,18 +112,31 @@ void EditorBase::layoutContent (juce::Rectangle<int>) {}
 
 void EditorBase::paint (juce::Graphics& g)
 {
-    g.fillAll (Palette::background);
-
     if (artKit.panel == nullptr)
     {
+        g.fillAll (Palette::background);
         paintTitleBar (g);
         return;
     }
 
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor() * artKit.scale;
-    paintBackdrop (g);
-
     const auto face = faceBounds();
+    const auto& panelImage = artKit.panel->imageForScale (scale);
+
+    {
+        // A picture without an alpha channel covers the face completely: the fill and the backdrop
+        // only show around it (one pixel of the face's edge is kept for its anti-aliased border).
+        juce::Graphics::ScopedSaveState state (g);
+
+        if (panelImage.isValid() && ! panelImage.hasAlphaChannel())
+            g.excludeClipRegion (face.reduced (1));
+
+        if (! g.getClipBounds().isEmpty())
+        {
+            g.fillAll (Palette::background);
+            paintBackdrop (g);
+        }
+    }
 
     if (face.getWidth() <= 0 || face.getHeight() <= 0)
         return;
