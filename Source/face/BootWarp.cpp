@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace corvaneui
 {
 
@@ -19,6 +23,49 @@ namespace
     {
         t = std::clamp (t, 0.0, 1.0);
         return t * t * (3.0 - 2.0 * t);
+    }
+
+    /** The four pixels mixed with the bilinear weights, each channel rounded by adding 0.5 and
+        truncating, alpha 255 (the boot is opaque: premultiplied equals plain). */
+    inline juce::PixelARGB bilinear (juce::PixelARGB p00, juce::PixelARGB p01, juce::PixelARGB p10, juce::PixelARGB p11,
+                                     float w00, float w01, float w10, float w11) noexcept
+    {
+       #if defined (__SSE2__) || defined (_M_X64)
+        // All four channels at once, in the same order of operations as the plain version below.
+        const auto zero = _mm_setzero_si128();
+        auto channels = [zero] (juce::PixelARGB p)
+        {
+            const auto bytes = _mm_cvtsi32_si128 ((int) p.getNativeARGB());
+            return _mm_cvtepi32_ps (_mm_unpacklo_epi16 (_mm_unpacklo_epi8 (bytes, zero), zero));
+        };
+
+        auto sum = _mm_mul_ps (channels (p00), _mm_set1_ps (w00));
+        sum = _mm_add_ps (sum, _mm_mul_ps (channels (p01), _mm_set1_ps (w01)));
+        sum = _mm_add_ps (sum, _mm_mul_ps (channels (p10), _mm_set1_ps (w10)));
+        sum = _mm_add_ps (sum, _mm_mul_ps (channels (p11), _mm_set1_ps (w11)));
+        sum = _mm_add_ps (sum, _mm_set1_ps (0.5f));
+
+        const auto words = _mm_packs_epi32 (_mm_cvttps_epi32 (sum), zero);
+        const auto native = (juce::uint32) _mm_cvtsi128_si32 (_mm_packus_epi16 (words, zero));
+        static const juce::uint32 alphaMask = juce::PixelARGB (255, 0, 0, 0).getNativeARGB();
+
+        struct Native { juce::uint32 value; juce::uint32 getNativeARGB() const noexcept { return value; } };
+        juce::PixelARGB out;
+        out.set (Native { native | alphaMask });
+        return out;
+       #else
+        auto mix = [=] (juce::uint8 a, juce::uint8 b, juce::uint8 c, juce::uint8 d)
+        {
+            const float v = (float) a * w00 + (float) b * w01 + (float) c * w10 + (float) d * w11 + 0.5f;
+            return (juce::uint8) std::min ((int) v, 255);
+        };
+
+        juce::PixelARGB out;
+        out.setARGB (255, mix (p00.getRed(), p01.getRed(), p10.getRed(), p11.getRed()),
+                     mix (p00.getGreen(), p01.getGreen(), p10.getGreen(), p11.getGreen()),
+                     mix (p00.getBlue(), p01.getBlue(), p10.getBlue(), p11.getBlue()));
+        return out;
+       #endif
     }
 }
 
@@ -181,17 +228,7 @@ void BootWarp::render (GatePoint stick)
             const float w00 = (1.0f - fx) * (1.0f - fy), w01 = fx * (1.0f - fy);
             const float w10 = (1.0f - fx) * fy, w11 = fx * fy;
 
-            auto mix = [=] (juce::uint8 a, juce::uint8 b, juce::uint8 cc, juce::uint8 dd)
-            {
-                const float v = (float) a * w00 + (float) b * w01 + (float) cc * w10 + (float) dd * w11 + 0.5f;
-                return (juce::uint8) std::min ((int) v, 255);
-            };
-
-            // Alpha 255 over the interpolated colour (the boot is opaque: premultiplied equals plain).
-            dst[c].setARGB (255,
-                            mix (p00.getRed(), p01.getRed(), p10.getRed(), p11.getRed()),
-                            mix (p00.getGreen(), p01.getGreen(), p10.getGreen(), p11.getGreen()),
-                            mix (p00.getBlue(), p01.getBlue(), p10.getBlue(), p11.getBlue()));
+            dst[c] = bilinear (p00, p01, p10, p11, w00, w01, w10, w11);
         }
     }
 
