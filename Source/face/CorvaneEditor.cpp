@@ -279,7 +279,18 @@ void CorvaneEditor::layoutVectorFace (juce::Rectangle<int> content)
 //==============================================================================
 void CorvaneEditor::paint (juce::Graphics& g)
 {
-    marl::EditorBase::paint (g);
+    {
+        // The gate paints the boot over this area with opaque pixels first thing: the panel
+        // underneath would never show.
+        juce::Graphics::ScopedSaveState state (g);
+
+        if (faceComplete)
+            if (const auto boot = gate.opaqueBootArea (artKit.physicalScale (g)); ! boot.isEmpty())
+                g.excludeClipRegion (boot + gate.getPosition());
+
+        if (! g.getClipBounds().isEmpty())
+            marl::EditorBase::paint (g);
+    }
 
     if (faceComplete)
         paintPaintedFace (g);

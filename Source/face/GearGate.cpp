@@ -285,6 +285,34 @@ void GearGate::repaintStickAreas()
     repaint (juce::Rectangle<float> (935, 645, 180, 140).transformedBy (juce::AffineTransform::scale (k)).getSmallestIntegerContainer());
 }
 
+juce::Rectangle<int> GearGate::opaqueBootArea (float physicalScale) const
+{
+    if (kit == nullptr || kit->panel == nullptr || ! isVisible())
+        return {};
+
+    auto* boot = kit->find ("boot");
+
+    if (boot == nullptr)
+        return {};
+
+    const auto& panelImage = kit->panel->imageForScale (physicalScale);
+    const auto& bootImage = boot->imageForScale (physicalScale);
+
+    // The warped output and the unwarped fallback are both as opaque as the boot picture.
+    if (! panelImage.isValid() || ! bootImage.isValid() || bootImage.hasAlphaChannel())
+        return {};
+
+    const auto area = BootWarp::drawArea (bootImage, panelImage.getWidth() / (double) sourceWidth,
+                                          (double) getWidth() / sourceWidth);
+    const auto left = (int) std::ceil (area.getX()), top = (int) std::ceil (area.getY());
+    const auto right = (int) std::floor (area.getRight()), bottom = (int) std::floor (area.getBottom());
+
+    if (right - left <= 2 || bottom - top <= 2)
+        return {};
+
+    return juce::Rectangle<int> (left, top, right - left, bottom - top).reduced (1);
+}
+
 bool GearGate::editorShowsFocus() const
 {
     if (auto* editor = findEditor (*this))

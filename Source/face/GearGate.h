@@ -58,6 +58,12 @@ public:
 
     void rebuildDragNodes();
     void repaintStickAreas();
+
+    /** Where the painted face's boot covers the gate with opaque pixels when the art is drawn at
+        the given physical scale (gate-relative, kept one pixel inside the boot's edge); empty when
+        the boot is not drawn or its picture has an alpha channel. A parent painting under the gate
+        can leave this area out. */
+    juce::Rectangle<int> opaqueBootArea (float physicalScale) const;
     bool editorShowsFocus() const;
 
     /** Component px per path unit (source px on the painted face). */
