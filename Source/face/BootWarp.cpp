@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
@@ -168,6 +169,8 @@ void BootWarp::render (GatePoint stick)
     // depends only on the column and a vertical offset that depends only on the row:
     // xs = c + W ((Yc - hole.x) sx + 221 - Yc) d, ys = r + W ((S - hole.y) sy + 79 - S) d.
     columnShift.resize ((size_t) w);
+    sampleX.resize ((size_t) w);
+    sampleY.resize ((size_t) w);
     for (int c = 0; c < w; ++c)
     {
         const double Yc = (e + c + 0.5) / d - bootLeft;
@@ -199,23 +202,28 @@ void BootWarp::render (GatePoint stick)
             continue;
         }
 
+        // First the sample points of the whole span (straight-line arithmetic the compiler can
+        // vectorise), then the samples. A pixel with weight 0 is marked by a negative x.
+        const float ysFloor = belowEdge ? edgeRow : -std::numeric_limits<float>::infinity();
+
         for (int c = span.first; c < span.second; ++c)
         {
             const float W = U * weightRow[c];
+            const float x = std::clamp ((float) c + W * columnShift[(size_t) c], 0.0f, maxX);
+            const float y = std::clamp (std::max ((float) r + W * rowShift, ysFloor), 0.0f, maxY);
+            sampleX[(size_t) c] = W <= 0.0f ? -1.0f : x;
+            sampleY[(size_t) c] = y;
+        }
 
-            if (W <= 0.0f)
+        for (int c = span.first; c < span.second; ++c)
+        {
+            const float xs = sampleX[(size_t) c], ys = sampleY[(size_t) c];
+
+            if (xs < 0.0f)
             {
                 dst[c] = srcRow[c];
                 continue;
             }
-
-            const float xs = std::clamp ((float) c + W * columnShift[(size_t) c], 0.0f, maxX);
-            float ys = (float) r + W * rowShift;
-
-            if (belowEdge)
-                ys = std::max (ys, edgeRow);
-
-            ys = std::clamp (ys, 0.0f, maxY);
 
             const int x0 = (int) xs, y0 = (int) ys;
             const int x1 = std::min (x0 + 1, w - 1), y1 = std::min (y0 + 1, h - 1);

@@ -47,6 +47,7 @@ private:
     std::vector<float> weights;
     std::vector<std::pair<int, int>> spans;   // per row: first column with weight, one past the last
     std::vector<float> columnShift;
+    std::vector<float> sampleX, sampleY;   // one row's sample points, sheet px
     int originSheetX = 0, originSheetY = 0;
     double sheetFactor = 0;
     GatePoint renderedFor { 99.0f, 99.0f };
