@@ -272,17 +272,77 @@ void GearGate::rebuildDragNodes()
                 add ((float) c, (float) j / 30.0f - 1.0f, c + 2);
 }
 
+namespace
+{
+    // The most a step of the stick can change, source px: the stick, boot and knob, and the printed H.
+    const juce::Rectangle<float> stickArea (430, 300, 500, 724);
+    const juce::Rectangle<float> printedHArea (935, 645, 180, 140);
+
+    juce::Rectangle<int> toComponent (juce::Rectangle<float> source, float k)
+    {
+        return source.transformedBy (juce::AffineTransform::scale (k)).getSmallestIntegerContainer();
+    }
+}
+
 void GearGate::repaintStickAreas()
 {
+    for (const auto& area : stickRepaintAreas())
+        repaint (area);
+}
+
+juce::RectangleList<int> GearGate::stickRepaintAreas() const
+{
     if (kit == nullptr)
-    {
-        repaint();
-        return;
-    }
+        return juce::RectangleList<int> (getLocalBounds());
 
     const float k = (float) getWidth() / sourceWidth;
-    repaint (juce::Rectangle<float> (430, 300, 500, 724).transformedBy (juce::AffineTransform::scale (k)).getSmallestIntegerContainer());
-    repaint (juce::Rectangle<float> (935, 645, 180, 140).transformedBy (juce::AffineTransform::scale (k)).getSmallestIntegerContainer());
+    const auto maxStick = toComponent (stickArea, k), maxDot = toComponent (printedHArea, k);
+
+    if (! paintedStick.has_value())
+    {
+        juce::RectangleList<int> all (maxStick);
+        all.add (maxDot);
+        return all;
+    }
+
+    const auto now = stickPosition();
+    juce::RectangleList<int> areas (toComponent (stickDrawnBounds (*paintedStick).getUnion (stickDrawnBounds (now)), k)
+                                        .expanded (1).getIntersection (maxStick));
+    areas.add (toComponent (printedDotBounds (*paintedStick).getUnion (printedDotBounds (now)), k)
+                   .expanded (1).getIntersection (maxDot));
+    return areas;
+}
+
+juce::Rectangle<float> GearGate::stickDrawnBounds (GatePoint p) const
+{
+    const auto boot = bootWarp.lastDrawArea();
+    const float k = (float) getWidth() / sourceWidth;
+
+    // Without a warped boot on screen the boot's place is not known: all of the stick's area.
+    if (boot.isEmpty() || k <= 0.0f)
+        return stickArea;
+
+    const auto pose = stickPose (p.x, p.y);
+    const auto s = (float) pose.s, u = (float) pose.u, v = (float) pose.v;
+    const auto hx = (float) pose.hx, hy = (float) pose.hy;
+
+    const juce::Rectangle<float> knob ((u - 117.27441f * s), (v - 116.97508f * s), 236 * s, 235 * s);
+    const juce::Rectangle<float> shadow ((u + 6 - 130 * s), (v + 69.4f * s - 100 * s), 260 * s, 200 * s);
+    const auto ring = juce::Rectangle<float> (u - 112 * s, v - 112 * s, 224 * s, 224 * s).expanded (2.0f / k);
+    // The lever (68 wide, reaching 14 below the hole), its dark mouth and the boot's lip over it.
+    const auto lever = juce::Rectangle<float>::leftTopRightBottom (std::min (hx, u), std::min (hy, v),
+                                                                   std::max (hx, u), std::max (hy, v)).expanded (40.0f);
+    const juce::Rectangle<float> lip (hx - 70, hy - 40, 140, 101);
+
+    return boot.transformedBy (juce::AffineTransform::scale (1.0f / k))
+               .getUnion (knob).getUnion (shadow).getUnion (ring).getUnion (lever).getUnion (lip);
+}
+
+juce::Rectangle<float> GearGate::printedDotBounds (GatePoint p) const
+{
+    const auto dot = StickModel::printedDot (p.x, p.y);
+    // Radius 7.5 and half the outline (one source px).
+    return juce::Rectangle<float> ((float) dot[0] - 9.0f, (float) dot[1] - 9.0f, 18.0f, 18.0f);
 }
 
 juce::Rectangle<int> GearGate::opaqueBootArea (float physicalScale) const
@@ -548,6 +608,8 @@ void GearGate::paintVectorKnob (juce::Graphics& g)
 
 void GearGate::paintArtFace (juce::Graphics& g)
 {
+    paintedStick = stickPosition();
+
     const float k = (float) getWidth() / sourceWidth;
     const float scale = kit->physicalScale (g);
     const auto pose = stickPose (stickX, stickY);

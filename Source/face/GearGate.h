@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <marl/marl.h>
 
 #include <array>
@@ -59,6 +61,12 @@ public:
     void rebuildDragNodes();
     void repaintStickAreas();
 
+    /** What one step of the stick repaints, gate-relative: on the painted face what was drawn for the
+        position last painted and what will be drawn for the current one (boot, lever, shadow and
+        knob; the red dot), each within its own area of the stick and of the printed H. The whole
+        gate on the vector face. */
+    juce::RectangleList<int> stickRepaintAreas() const;
+
     /** Where the painted face's boot covers the gate with opaque pixels when the art is drawn at
         the given physical scale (gate-relative, kept one pixel inside the boot's edge); empty when
         the boot is not drawn or its picture has an alpha channel. A parent painting under the gate
@@ -105,6 +113,8 @@ private:
     void paintLever (juce::Graphics&, const StickPose&, float scale, float k);
     void paintBootLip (juce::Graphics&, const StickPose&, float k);
     void paintPrintedDot (juce::Graphics&, float k);
+    juce::Rectangle<float> stickDrawnBounds (GatePoint) const;
+    juce::Rectangle<float> printedDotBounds (GatePoint) const;
 
     juce::RangedAudioParameter* parameter = nullptr;
     juce::OwnedArray<marl::ArtButton> gearButtons;
@@ -125,6 +135,7 @@ private:
     GatePoint dragTarget;
     std::vector<DragNode> dragNodes;
     BootWarp bootWarp;
+    std::optional<GatePoint> paintedStick;   // where the stick was when the face was last painted
     marl::TimedCallback timer;
     float vectorKnobSize = 40.0f;
 

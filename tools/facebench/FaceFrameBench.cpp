@@ -52,6 +52,17 @@ void paintStickAreas (corvaneui::CorvaneEditor& editor, juce::Image& canvas)
     editor.paintEntireComponent (g, true);
 }
 
+void paintGateRepaint (corvaneui::CorvaneEditor& editor, const juce::RectangleList<int>& gateAreas, juce::Image& canvas)
+{
+    // What the gate itself asks to repaint for one step: the old and new places of what it draws.
+    auto areas = gateAreas;
+    areas.offsetAll (editor.getGate().getPosition());
+    juce::Graphics g (canvas);
+    g.addTransform (juce::AffineTransform::scale (density));
+    g.reduceClipRegion (areas);
+    editor.paintEntireComponent (g, true);
+}
+
 struct Stats { double median, mean, worst; };
 
 Stats statsOf (std::vector<double> v)
@@ -87,12 +98,12 @@ int main (int argc, char** argv)
     second.reset();
 
     auto& gate = editor->getGate();
-    std::vector<double> whole, areas, warps, wholeWall;
+    std::vector<double> whole, areas, asked, warps, wholeWall;
     int renders = 0;
 
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = 0; pass < 3; ++pass)
     {
-        std::vector<double>& times = pass == 0 ? whole : areas;
+        std::vector<double>& times = pass == 0 ? whole : (pass == 1 ? areas : asked);
         int frame = 0;
         double now = 0.0;
 
@@ -106,14 +117,17 @@ int main (int argc, char** argv)
             {
                 now += 1000.0 / 60.0;
                 gate.onTimerTick (now);
+                const auto gateAreas = gate.stickRepaintAreas();
                 const int rendersBefore = gate.getBootWarp().renderCount();
                 const auto t0 = Clock::now();
                 const double c0 = threadMs();
 
                 if (pass == 0)
                     paintWhole (*editor, canvas);
-                else
+                else if (pass == 1)
                     paintStickAreas (*editor, canvas);
+                else
+                    paintGateRepaint (*editor, gateAreas, canvas);
 
                 times.push_back (threadMs() - c0);
                 if (pass == 0)
@@ -181,11 +195,13 @@ int main (int argc, char** argv)
     std::printf ("frame times are CPU time of the painting thread (one core)\n");
     std::printf ("frame, whole face:    median %.2f ms, mean %.2f ms, worst %.2f ms over %zu frames\n", w.median, w.mean, w.worst, whole.size());
     std::printf ("frame, stick areas:   median %.2f ms, mean %.2f ms, worst %.2f ms over %zu frames\n", a.median, a.mean, a.worst, areas.size());
+    std::printf ("frame, what the gate asks to repaint: median %.2f ms, mean %.2f ms, worst %.2f ms over %zu frames\n",
+                 statsOf (asked).median, statsOf (asked).mean, statsOf (asked).worst, asked.size());
     std::printf ("frame, whole face, wall clock: median %.2f ms (includes waiting for a shared core)\n", ww.median);
     std::printf ("  of which the editor's own paint (panel, tab, keys): median %.2f ms\n", statsOf (editorOnly).median);
     std::printf ("  of which the gear stick (warp, boot, lever, knob, shadow, dot): median %.2f ms\n", statsOf (gateOnly).median);
     std::printf ("boot warp alone:      median %.2f ms, mean %.2f ms, worst %.2f ms\n", b.median, b.mean, b.worst);
-    std::printf ("boot warp renders during the frames: %d of %zu\n", renders, whole.size() + areas.size());
+    std::printf ("boot warp renders during the frames: %d of %zu\n", renders, whole.size() + areas.size() + asked.size());
 
     processor.editorBeingDeleted (editor.get());
     return 0;
