@@ -386,3 +386,52 @@ TEST_F (FaceEditorFixture, TheVectorFaceShowsTheKnobWithItsCaption)
             caption = caption || testart::near (image.getPixelAt (x, y), marl::Palette::text, 30);
     EXPECT_TRUE (caption);
 }
+
+TEST_F (FaceEditorFixture, EachStepOfTheStickRepaintsAllThatChanges)
+{
+    facetest::addFaceArt (table);
+    facetest::setChoice (parameter ("gear"), 1.0f);
+    auto editor = open();
+    editor->setSize (1080, 720);
+    auto& gate = editor->getGate();
+
+    auto paint = [&] (juce::Image& target, const juce::RectangleList<int>* clip)
+    {
+        juce::Graphics g (target);
+        g.addTransform (juce::AffineTransform::scale (2.0f));   // a display of density 2
+
+        if (clip != nullptr)
+            g.reduceClipRegion (*clip);
+
+        editor->paintEntireComponent (g, true);
+    };
+
+    juce::Image screen (juce::Image::ARGB, 2160, 1440, true);
+    paint (screen, nullptr);
+
+    // From gear 1 to R: up the left slot, along the bar and down the right slot.
+    gate.moveToGear (6);
+    double now = gate.getMoveStartMs();
+    int steps = 0;
+
+    while (gate.isAnimating())
+    {
+        gate.onTimerTick (now += 1000.0 / 60.0);
+        auto areas = gate.stickRepaintAreas();
+        areas.offsetAll (gate.getPosition());
+        paint (screen, &areas);
+
+        juce::Image whole (juce::Image::ARGB, 2160, 1440, true);
+        paint (whole, nullptr);
+
+        int differing = 0;
+        for (int y = 0; y < whole.getHeight(); y += 2)
+            for (int x = 0; x < whole.getWidth(); x += 2)
+                differing += screen.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
+
+        ASSERT_EQ (differing, 0) << "step " << steps << " at " << gate.stickPosition().x << ", " << gate.stickPosition().y;
+        ++steps;
+    }
+
+    EXPECT_GT (steps, 10);
+}
