@@ -171,6 +171,8 @@ void BootWarp::render (GatePoint stick)
     columnShift.resize ((size_t) w);
     sampleX.resize ((size_t) w);
     sampleY.resize ((size_t) w);
+    sampleColumn.resize ((size_t) w);
+    sampleRow.resize ((size_t) w);
     for (int c = 0; c < w; ++c)
     {
         const double Yc = (e + c + 0.5) / d - bootLeft;
@@ -203,7 +205,8 @@ void BootWarp::render (GatePoint stick)
         }
 
         // First the sample points of the whole span (straight-line arithmetic the compiler can
-        // vectorise), then the samples. A pixel with weight 0 is marked by a negative x.
+        // vectorise): the pixel a sample starts at and its fractions. A pixel with weight 0 is
+        // marked by a negative column.
         const float ysFloor = belowEdge ? edgeRow : -std::numeric_limits<float>::infinity();
 
         for (int c = span.first; c < span.second; ++c)
@@ -211,23 +214,25 @@ void BootWarp::render (GatePoint stick)
             const float W = U * weightRow[c];
             const float x = std::clamp ((float) c + W * columnShift[(size_t) c], 0.0f, maxX);
             const float y = std::clamp (std::max ((float) r + W * rowShift, ysFloor), 0.0f, maxY);
-            sampleX[(size_t) c] = W <= 0.0f ? -1.0f : x;
-            sampleY[(size_t) c] = y;
+            const int x0 = (int) x, y0 = (int) y;
+            sampleColumn[(size_t) c] = W <= 0.0f ? -1 : x0;
+            sampleRow[(size_t) c] = y0;
+            sampleX[(size_t) c] = x - (float) x0;
+            sampleY[(size_t) c] = y - (float) y0;
         }
 
         for (int c = span.first; c < span.second; ++c)
         {
-            const float xs = sampleX[(size_t) c], ys = sampleY[(size_t) c];
+            const int x0 = sampleColumn[(size_t) c], y0 = sampleRow[(size_t) c];
 
-            if (xs < 0.0f)
+            if (x0 < 0)
             {
                 dst[c] = srcRow[c];
                 continue;
             }
 
-            const int x0 = (int) xs, y0 = (int) ys;
             const int x1 = std::min (x0 + 1, w - 1), y1 = std::min (y0 + 1, h - 1);
-            const float fx = xs - (float) x0, fy = ys - (float) y0;
+            const float fx = sampleX[(size_t) c], fy = sampleY[(size_t) c];
 
             const auto* top = reinterpret_cast<const juce::PixelARGB*> (inPixels + y0 * inStride);
             const auto* bottom = reinterpret_cast<const juce::PixelARGB*> (inPixels + y1 * inStride);

@@ -47,7 +47,8 @@ private:
     std::vector<float> weights;
     std::vector<std::pair<int, int>> spans;   // per row: first column with weight, one past the last
     std::vector<float> columnShift;
-    std::vector<float> sampleX, sampleY;   // one row's sample points, sheet px
+    std::vector<float> sampleX, sampleY;       // one row's sample fractions
+    std::vector<int> sampleColumn, sampleRow;  // and the sheet pixels they start at
     int originSheetX = 0, originSheetY = 0;
     double sheetFactor = 0;
     GatePoint renderedFor { 99.0f, 99.0f };
