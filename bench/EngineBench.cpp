@@ -1,7 +1,7 @@
 // Echo engine at 48 kHz, stereo, blocks of 512: each gear alone and five voices ringing.
 // "xRealTime" is seconds of audio processed per second of CPU time on one core. Gear argument
 // 0..4 are gears "1".."5", 5 is "R".
-#include "EchoEngine.h"
+#include "EnginePlayer.h"
 
 #include <benchmark/benchmark.h>
 #include <pmmintrin.h>
@@ -16,8 +16,8 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int block = 512;
+using benchsupport::sampleRate;
+using benchsupport::block;
 
 /** Ten seconds of a voice-like test signal: noise phrases with a pitch and gaps between them. */
 const std::vector<float>& testSignal()
@@ -38,57 +38,26 @@ const std::vector<float>& testSignal()
     return signal;
 }
 
-struct Player
-{
-    std::unique_ptr<corvane::EchoEngine> engine = std::make_unique<corvane::EchoEngine>();
-    std::vector<float> left = std::vector<float> (block), right = std::vector<float> (block);
-    size_t position = 0;
-
-    explicit Player (int gear)
-    {
-        engine->gearIndex = gear;
-        engine->prepare (sampleRate, block);
-    }
-
-    void processBlock()
-    {
-        const auto& s = testSignal();
-        if (position + block > s.size())
-            position = 0;
-        std::memcpy (left.data(), s.data() + position, sizeof (float) * block);
-        std::memcpy (right.data(), s.data() + position, sizeof (float) * block);
-        position += block;
-        engine->process (left.data(), right.data(), 2, block);
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
-    }
-};
-
-void setRealTimeCounter (benchmark::State& state)
-{
-    state.counters["xRealTime"] = benchmark::Counter ((double) state.iterations() * block / sampleRate,
-                                                      benchmark::Counter::kIsRate);
-}
+using benchsupport::EnginePlayer;
+using benchsupport::setRealTime;
 
 void gearAlone (benchmark::State& state)
 {
-    Player player ((int) state.range (0));
-    for (int i = 0; i < (int) (4 * sampleRate) / block; ++i) // let the repeats build up
-        player.processBlock();
+    EnginePlayer player ((int) state.range (0), testSignal());
+    player.warmUp (4.0);
 
     for (auto _ : state)
         player.processBlock();
 
-    setRealTimeCounter (state);
+    setRealTime (state, block);
     state.counters["voices"] = player.engine->activeVoiceCount();
 }
 
 void fiveVoicesRinging (benchmark::State& state)
 {
     // A change every block through gears 1 to 5: five voices always sound (one of them fading).
-    Player player (4);
-    for (int i = 0; i < (int) (4 * sampleRate) / block; ++i)
-        player.processBlock();
+    EnginePlayer player (4, testSignal());
+    player.warmUp (4.0);
 
     int gear = 0;
     double voiceSum = 0.0;
@@ -100,7 +69,7 @@ void fiveVoicesRinging (benchmark::State& state)
         voiceSum += player.engine->activeVoiceCount();
     }
 
-    setRealTimeCounter (state);
+    setRealTime (state, block);
     state.counters["voices"] = voiceSum / (double) state.iterations();
 }
 } // namespace

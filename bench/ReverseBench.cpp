@@ -2,7 +2,7 @@
 // continuous voice (the follower ducking throughout), and the costly steps on their own: the reseed
 // search (fast and plain forms), a shifter's read and the follower's update.
 // "xRealTime" is seconds of audio processed per second of CPU time on one core.
-#include "EchoEngine.h"
+#include "EnginePlayer.h"
 #include "PitchShifter.h"
 #include "VoiceFollower.h"
 
@@ -15,8 +15,8 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int block = 512;
+using benchsupport::sampleRate;
+using benchsupport::block;
 
 /** Ten seconds of a sung-like line: a 12-harmonic tone at 196 Hz with 5 Hz vibrato and breath noise. */
 const std::vector<float>& sungLine()
@@ -40,43 +40,13 @@ const std::vector<float>& sungLine()
     return signal;
 }
 
-struct VoicedPlayer
-{
-    std::unique_ptr<corvane::EchoEngine> engine = std::make_unique<corvane::EchoEngine>();
-    std::vector<float> left = std::vector<float> (block), right = std::vector<float> (block);
-    size_t position = 0;
-
-    explicit VoicedPlayer (int gear)
-    {
-        engine->gearIndex = gear;
-        engine->prepare (sampleRate, block);
-        for (int i = 0; i < (int) (4 * sampleRate) / block; ++i)
-            processBlock();
-    }
-
-    void processBlock()
-    {
-        const auto& s = sungLine();
-        if (position + block > s.size())
-            position = 0;
-        std::memcpy (left.data(), s.data() + position, sizeof (float) * block);
-        std::memcpy (right.data(), s.data() + position, sizeof (float) * block);
-        position += block;
-        engine->process (left.data(), right.data(), 2, block);
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
-    }
-};
-
-void setRealTime (benchmark::State& state, double samplesPerIteration)
-{
-    state.counters["xRealTime"] = benchmark::Counter ((double) state.iterations() * samplesPerIteration / sampleRate,
-                                                      benchmark::Counter::kIsRate);
-}
+using benchsupport::EnginePlayer;
+using benchsupport::setRealTime;
 
 void gearUnderVoice (benchmark::State& state)
 {
-    VoicedPlayer player ((int) state.range (0));
+    EnginePlayer player ((int) state.range (0), sungLine());
+    player.warmUp (4.0);
     for (auto _ : state)
         player.processBlock();
     setRealTime (state, block);
