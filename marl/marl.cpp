@@ -7,6 +7,7 @@
 #include "art/ArtStore.cpp"
 #include "art/ArtKit.cpp"
 #include "art/GlyphText.cpp"
+#include "art/DeviceDraw.cpp"
 #include "look/LookAndFeel.cpp"
 #include "widgets/ArtButton.cpp"
 #include "widgets/ButtonGroup.cpp"

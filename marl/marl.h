@@ -40,6 +40,8 @@
 #include "art/ArtStore.h"
 #include "art/ArtKit.h"
 #include "art/GlyphText.h"
+#include "art/PixelMix.h"
+#include "art/DeviceDraw.h"
 #include "look/LookAndFeel.h"
 #include "widgets/ArtButton.h"
 #include "widgets/ButtonGroup.h"

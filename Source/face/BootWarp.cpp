@@ -1,13 +1,11 @@
 #include "BootWarp.h"
 
+#include <marl/marl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-#if defined (__SSE2__) || defined (_M_X64)
- #include <emmintrin.h>
-#endif
 
 namespace corvaneui
 {
@@ -24,49 +22,6 @@ namespace
     {
         t = std::clamp (t, 0.0, 1.0);
         return t * t * (3.0 - 2.0 * t);
-    }
-
-    /** The four pixels mixed with the bilinear weights, each channel rounded by adding 0.5 and
-        truncating, alpha 255 (the boot is opaque: premultiplied equals plain). */
-    inline juce::PixelARGB bilinear (juce::PixelARGB p00, juce::PixelARGB p01, juce::PixelARGB p10, juce::PixelARGB p11,
-                                     float w00, float w01, float w10, float w11) noexcept
-    {
-       #if defined (__SSE2__) || defined (_M_X64)
-        // All four channels at once, in the same order of operations as the plain version below.
-        const auto zero = _mm_setzero_si128();
-        auto channels = [zero] (juce::PixelARGB p)
-        {
-            const auto bytes = _mm_cvtsi32_si128 ((int) p.getNativeARGB());
-            return _mm_cvtepi32_ps (_mm_unpacklo_epi16 (_mm_unpacklo_epi8 (bytes, zero), zero));
-        };
-
-        auto sum = _mm_mul_ps (channels (p00), _mm_set1_ps (w00));
-        sum = _mm_add_ps (sum, _mm_mul_ps (channels (p01), _mm_set1_ps (w01)));
-        sum = _mm_add_ps (sum, _mm_mul_ps (channels (p10), _mm_set1_ps (w10)));
-        sum = _mm_add_ps (sum, _mm_mul_ps (channels (p11), _mm_set1_ps (w11)));
-        sum = _mm_add_ps (sum, _mm_set1_ps (0.5f));
-
-        const auto words = _mm_packs_epi32 (_mm_cvttps_epi32 (sum), zero);
-        const auto native = (juce::uint32) _mm_cvtsi128_si32 (_mm_packus_epi16 (words, zero));
-        static const juce::uint32 alphaMask = juce::PixelARGB (255, 0, 0, 0).getNativeARGB();
-
-        struct Native { juce::uint32 value; juce::uint32 getNativeARGB() const noexcept { return value; } };
-        juce::PixelARGB out;
-        out.set (Native { native | alphaMask });
-        return out;
-       #else
-        auto mix = [=] (juce::uint8 a, juce::uint8 b, juce::uint8 c, juce::uint8 d)
-        {
-            const float v = (float) a * w00 + (float) b * w01 + (float) c * w10 + (float) d * w11 + 0.5f;
-            return (juce::uint8) std::min ((int) v, 255);
-        };
-
-        juce::PixelARGB out;
-        out.setARGB (255, mix (p00.getRed(), p01.getRed(), p10.getRed(), p11.getRed()),
-                     mix (p00.getGreen(), p01.getGreen(), p10.getGreen(), p11.getGreen()),
-                     mix (p00.getBlue(), p01.getBlue(), p10.getBlue(), p11.getBlue()));
-        return out;
-       #endif
     }
 }
 
@@ -90,13 +45,23 @@ void BootWarp::draw (juce::Graphics& g, const juce::Image& boot, const juce::Ima
 
     const auto area = drawArea (boot, d, k);
 
+    // A boot without an alpha channel warps into pixels that are all opaque too: both are copied
+    // without a blend where they land one to one.
+    auto drawBoot = [&] (const juce::Image& image)
+    {
+        if (boot.hasAlphaChannel())
+            g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
+        else
+            marl::device::drawOpaque (g, image, area);
+    };
+
     if (! update (boot, weight, d, stick))
     {
-        g.drawImage (boot, area, juce::RectanglePlacement::stretchToFit);
+        drawBoot (boot);
         return;
     }
 
-    g.drawImage (warped, area, juce::RectanglePlacement::stretchToFit);
+    drawBoot (warped);
     drawnArea = area;
 }
 
@@ -217,8 +182,8 @@ void BootWarp::render (GatePoint stick)
             const int x0 = (int) x, y0 = (int) y;
             sampleColumn[(size_t) c] = W <= 0.0f ? -1 : x0;
             sampleRow[(size_t) c] = y0;
-            sampleX[(size_t) c] = x - (float) x0;
-            sampleY[(size_t) c] = y - (float) y0;
+            sampleX[(size_t) c] = (int) ((x - (float) x0) * 256.0f);
+            sampleY[(size_t) c] = (int) ((y - (float) y0) * 256.0f);
         }
 
         for (int c = span.first; c < span.second; ++c)
@@ -232,16 +197,13 @@ void BootWarp::render (GatePoint stick)
             }
 
             const int x1 = std::min (x0 + 1, w - 1), y1 = std::min (y0 + 1, h - 1);
-            const float fx = sampleX[(size_t) c], fy = sampleY[(size_t) c];
+            const auto fx = (juce::uint32) sampleX[(size_t) c], fy = (juce::uint32) sampleY[(size_t) c];
 
-            const auto* top = reinterpret_cast<const juce::PixelARGB*> (inPixels + y0 * inStride);
-            const auto* bottom = reinterpret_cast<const juce::PixelARGB*> (inPixels + y1 * inStride);
-            const auto p00 = top[x0], p01 = top[x1], p10 = bottom[x0], p11 = bottom[x1];
+            const auto* top = reinterpret_cast<const juce::uint32*> (inPixels + y0 * inStride);
+            const auto* bottom = reinterpret_cast<const juce::uint32*> (inPixels + y1 * inStride);
 
-            const float w00 = (1.0f - fx) * (1.0f - fy), w01 = fx * (1.0f - fy);
-            const float w10 = (1.0f - fx) * fy, w11 = fx * fy;
-
-            dst[c] = bilinear (p00, p01, p10, p11, w00, w01, w10, w11);
+            // Premultiplied pixels mix channel by channel: an opaque boot stays opaque.
+            reinterpret_cast<juce::uint32*> (dst)[c] = marl::pixels::bilinear (top[x0], top[x1], bottom[x0], bottom[x1], fx, fy);
         }
     }
 

@@ -47,7 +47,7 @@ private:
     std::vector<float> weights;
     std::vector<std::pair<int, int>> spans;   // per row: first column with weight, one past the last
     std::vector<float> columnShift;
-    std::vector<float> sampleX, sampleY;       // one row's sample fractions
+    std::vector<int> sampleX, sampleY;         // one row's sample fractions, out of 256
     std::vector<int> sampleColumn, sampleRow;  // and the sheet pixels they start at
     int originSheetX = 0, originSheetY = 0;
     double sheetFactor = 0;

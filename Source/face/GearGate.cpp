@@ -635,10 +635,10 @@ void GearGate::paintArtFace (juce::Graphics& g)
     const auto u = (float) pose.u, v = (float) pose.v;
 
     if (auto* shadow = kit->find ("knobshadow"))
-        shadow->draw (g, { (u + 6 - 130 * s) * k, (v + 69.4f * s - 100 * s) * k, 260 * s * k, 200 * s * k }, scale);
+        shadow->drawMoving (g, { (u + 6 - 130 * s) * k, (v + 69.4f * s - 100 * s) * k, 260 * s * k, 200 * s * k }, scale);
 
     if (auto* knob = kit->find ("knob"))
-        knob->draw (g, { (u - 117.27441f * s) * k, (v - 116.97508f * s) * k, 236 * s * k, 235 * s * k }, scale);
+        knob->drawMoving (g, { (u - 117.27441f * s) * k, (v - 116.97508f * s) * k, 236 * s * k, 235 * s * k }, scale);
 
     paintPrintedDot (g, k);
 

@@ -51,7 +51,31 @@ bool Art::draw (juce::Graphics& g, juce::Rectangle<float> area, float scale, juc
     if (! image.isValid())
         return false;
 
-    g.drawImage (image, area, placement);
+    if (image.hasAlphaChannel() || placement.getFlags() != juce::RectanglePlacement::stretchToFit)
+    {
+        g.drawImage (image, area, placement);
+        return true;
+    }
+
+    auto& variant = variants[(size_t) variantIndexForScale (scale)];
+
+    if (device::drawOpaque (g, image, area, variant.argbTwin) && ! variant.argbTwin.isValid())
+        variant.argbTwin = image.convertedToFormat (juce::Image::ARGB);
+
+    return true;
+}
+
+bool Art::drawMoving (juce::Graphics& g, juce::Rectangle<float> area, float scale)
+{
+    if (! (area.getWidth() > 0.0f && area.getHeight() > 0.0f))
+        return false;
+
+    const auto& image = imageForScale (scale);
+
+    if (! image.isValid())
+        return false;
+
+    device::drawSmooth (g, image, area);
     return true;
 }
 

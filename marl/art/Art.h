@@ -13,6 +13,9 @@ struct Art
         const void* bytes = nullptr;  // inside the resource data; not owned
         int byteCount = 0;
         juce::Image image;            // empty until first asked for
+        /** An RGB picture's pixels as ARGB, made once the picture has been copied straight into a
+            context's pixels: later copies are then a plain copy of rows. */
+        juce::Image argbTwin;
     };
 
     /** Indexed by scale 1..3; slot 0 is never filled. */
@@ -27,9 +30,15 @@ struct Art
     /** The decoded variant for a drawing scale (decoding it now if needed), or an empty image. */
     const juce::Image& imageForScale (float scale);
 
-    /** Draws the chosen variant whole into the area; false when nothing was drawn. */
+    /** Draws the chosen variant whole into the area; false when nothing was drawn. A picture
+        without an alpha channel stretched to fit is copied by device::drawOpaque (the same
+        pixels, without JUCE's per-pixel blend where it lands one to one). */
     bool draw (juce::Graphics& g, juce::Rectangle<float> area, float scale,
                juce::RectanglePlacement placement = juce::RectanglePlacement::stretchToFit);
+
+    /** Draws the chosen variant stretched into the area through device::drawSmooth: for a picture
+        that moves or changes size every frame, resampled straight into the context's pixels. */
+    bool drawMoving (juce::Graphics& g, juce::Rectangle<float> area, float scale);
 
     /** Draws one frame of a horizontal strip of frameCount equal cells, stretched into the area. */
     bool drawFrame (juce::Graphics& g, juce::Rectangle<float> area, float scale, int frame, int frameCount);

@@ -5,6 +5,7 @@
 #include "face/CorvaneEditor.h"
 
 #include <cctype>
+#include <tuple>
 
 using namespace corvaneui;
 using Rect = juce::Rectangle<int>;
@@ -434,4 +435,73 @@ TEST_F (FaceEditorFixture, EachStepOfTheStickRepaintsAllThatChanges)
     }
 
     EXPECT_GT (steps, 10);
+}
+
+TEST_F (FaceEditorFixture, TheFaceDrawnStraightIntoTheScreenMatchesJucesOwnDrawing)
+{
+    // An ARGB screen lets the face copy and resample its pictures straight into the pixels; on an
+    // RGB one every picture goes through JUCE's renderer. Mid-move the knob and its shadow are
+    // drawn at a size and place of their own, the boot is warped and the lever leans. The knob and
+    // its shadow are striped here, so that a sample taken from the wrong place shows.
+    facetest::addFaceArt (table, { "knob", "knobshadow" });
+
+    for (auto [name, w, h] : { std::tuple<const char*, int, int> { "knob", 111, 110 }, { "knobshadow", 122, 94 } })
+    {
+        juce::Image striped (juce::Image::ARGB, w, h, true);
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                striped.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 37 % 256), (juce::uint8) (y * 53 % 256),
+                                                        (juce::uint8) ((x + y) * 11 % 256), (juce::uint8) (128 + (x * 7 + y * 3) % 128)));
+
+        table.addImage (std::string (name) + "1x_png", striped);
+    }
+
+    facetest::setChoice (parameter ("gear"), 1.0f);
+    auto editor = open();
+    editor->setSize (1080, 720);
+    auto& gate = editor->getGate();
+    gate.moveToGear (6);
+    double now = gate.getMoveStartMs();
+
+    for (int i = 0; i < 9; ++i)
+        gate.onTimerTick (now += 1000.0 / 60.0);
+
+    ASSERT_TRUE (gate.isAnimating());
+
+    for (float density : { 1.0f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (density);
+        const int w = (int) (1080 * density), h = (int) (720 * density);
+
+        auto paint = [&] (juce::Image::PixelFormat format)
+        {
+            juce::Image target (format, w, h, true);
+            juce::Graphics g (target);
+            g.addTransform (juce::AffineTransform::scale (density));
+            editor->paintEntireComponent (g, true);
+            return target;
+        };
+
+        const auto direct = paint (juce::Image::ARGB), throughJuce = paint (juce::Image::RGB);
+        int largest = 0;
+        juce::Point<int> where;
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const auto a = direct.getPixelAt (x, y), b = throughJuce.getPixelAt (x, y);
+                const int diff = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                             std::abs (a.getBlue() - b.getBlue()) });
+                if (diff > largest)
+                {
+                    largest = diff;
+                    where = { x, y };
+                }
+            }
+
+        // Each resampled layer may round up to 2 away from JUCE's, and the knob lies over its
+        // shadow; a sample a quarter of a picture px off shows as a difference near 100.
+        EXPECT_LE (largest, 4) << "at " << where.x << ", " << where.y;
+    }
 }

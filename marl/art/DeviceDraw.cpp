@@ -1,0 +1,268 @@
+#include "DeviceDraw.h"
+
+#include "PixelMix.h"
+
+#include <cstring>
+
+namespace marl::device
+{
+
+namespace
+{
+    void drawThroughJuce (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area)
+    {
+        g.drawImage (picture, area, juce::RectanglePlacement::stretchToFit);
+    }
+
+   #if JUCE_MAJOR_VERSION == 7
+    // The renderer's current state (its target image, clip and transform) lives in a protected
+    // stack; a pointer to that member, formed through a class derived from the renderer, reads it
+    // without touching anything else of the renderer.
+    using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
+    using RectangleRegion = juce::RenderingHelpers::ClipRegions<SoftwareState>::RectangleListRegion;
+
+    struct RendererAccess : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        static SoftwareState& stateOf (juce::LowLevelGraphicsSoftwareRenderer& renderer) noexcept
+        {
+            return *(renderer.*(&RendererAccess::stack));
+        }
+    };
+
+    /** Where a picture drawn into area lands: the target and its clip in device px, and the
+        transform from picture px to device px. Empty when the context cannot be written directly. */
+    struct Target
+    {
+        juce::Image image;
+        const juce::RectangleList<int>* clip = nullptr;
+        juce::AffineTransform pictureToDevice;
+        juce::Graphics::ResamplingQuality quality {};
+    };
+
+    std::optional<Target> targetFor (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area)
+    {
+        auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+
+        if (renderer == nullptr || ! picture.isValid() || area.isEmpty())
+            return {};
+
+        auto& state = RendererAccess::stateOf (*renderer);
+        auto* region = dynamic_cast<RectangleRegion*> (state.clip.get());
+
+        // JUCE draws a picture with the fill colour's alpha as its opacity.
+        if (region == nullptr || state.fillType.colour.getAlpha() != 255 || ! state.fillType.isColour())
+            return {};
+
+        if (state.image.getFormat() != juce::Image::ARGB)
+            return {};
+
+        const auto placement = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
+                                   .getTransformToFit (picture.getBounds().toFloat(), area);
+        const auto t = state.transform.getTransformWith (placement);
+
+        if (t.mat01 != 0.0f || t.mat10 != 0.0f || ! (t.mat00 > 0.0f) || ! (t.mat11 > 0.0f))
+            return {};
+
+        return Target { state.image, &region->clip, t, state.interpolationQuality };
+    }
+
+    inline void copyRgbRow (juce::uint32* dest, const juce::uint8* src, int width) noexcept
+    {
+        // Four pixels from three words at a time; the picture's bytes are blue, green, red.
+        constexpr juce::uint32 opaque = 0xff000000u;
+        int x = 0;
+
+        for (; x + 4 <= width; x += 4, src += 12)
+        {
+            juce::uint32 w[3];
+            std::memcpy (w, src, sizeof (w));
+
+           #if JUCE_LITTLE_ENDIAN
+            dest[x]     = opaque | (w[0] & 0xffffffu);
+            dest[x + 1] = opaque | (((w[0] >> 24) | (w[1] << 8)) & 0xffffffu);
+            dest[x + 2] = opaque | (((w[1] >> 16) | (w[2] << 16)) & 0xffffffu);
+            dest[x + 3] = opaque | (w[2] >> 8);
+           #else
+            for (int i = 0; i < 4; ++i)
+                dest[x + i] = opaque | ((juce::uint32) src[3 * i + 2] << 16) | ((juce::uint32) src[3 * i + 1] << 8) | src[3 * i];
+           #endif
+        }
+
+        for (; x < width; ++x, src += 3)
+            dest[x] = opaque | ((juce::uint32) src[2] << 16) | ((juce::uint32) src[1] << 8) | src[0];
+    }
+
+    /** One resampled column: the two source columns and the right one's weight out of 256. */
+    struct Column { int left, right; juce::uint32 weight; };
+
+    /** Source px (in 1/256) sampled for device px i, as JUCE's span interpolator finds it: the
+        pixel's centre taken back to the picture, less half a picture px. */
+    inline int sourcePosition (int i, double deviceOrigin, double devicePerPicture) noexcept
+    {
+        return (int) std::floor (((double) i + 0.5 - deviceOrigin) / devicePerPicture * 256.0) - 128;
+    }
+
+    inline Column columnAt (int hiRes, int last) noexcept
+    {
+        const int lo = hiRes >> 8;
+
+        if (lo < 0)
+            return { 0, 0, 0 };
+
+        if (lo >= last)
+            return { last, last, 0 };
+
+        return { lo, lo + 1, (juce::uint32) (hiRes & 255) };
+    }
+
+    /** How much of device px [i, i + 1) lies in [start, end), out of 256. */
+    inline int coverage (int i, double start, double end) noexcept
+    {
+        const double inside = std::min ((double) i + 1.0, end) - std::max ((double) i, start);
+        return (int) std::round (std::clamp (inside, 0.0, 1.0) * 256.0);
+    }
+
+    /** One row of a sprite laid over the target: each pixel mixed bilinearly from the rows
+        above and below (the lower weighted fy out of 256) and scaled by its edge coverage. */
+    void blendSpriteRow (juce::uint32* out, const juce::uint32* above, const juce::uint32* below, juce::uint32 fy,
+                         const Column* columns, const int* columnCover, int rowCover, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& c = columns[i];
+            const juce::uint32 p00 = above[c.left], p01 = above[c.right], p10 = below[c.left], p11 = below[c.right];
+
+            if ((p00 | p01 | p10 | p11) == 0)
+                continue;
+
+            out[i] = pixels::over (pixels::bilinear (p00, p01, p10, p11, c.weight, fy), out[i],
+                                   (columnCover[i] * rowCover) >> 8);
+        }
+    }
+}
+   #endif
+
+bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area, const juce::Image& sameAsArgb)
+{
+   #if JUCE_MAJOR_VERSION == 7
+    const auto target = targetFor (g, picture, area);
+    const auto format = picture.getFormat();
+
+    if (target && (format == juce::Image::RGB || format == juce::Image::ARGB))
+    {
+        const auto& t = target->pictureToDevice;
+        constexpr float tolerance = 0.002f;
+
+        // The same test and rounding as JUCE's own untransformed copy.
+        if (std::abs (t.mat00 - 1.0f) < tolerance && std::abs (t.mat11 - 1.0f) < tolerance)
+        {
+            int tx = (int) (t.getTranslationX() * 256.0f);
+            int ty = (int) (t.getTranslationY() * 256.0f);
+
+            if (target->quality == juce::Graphics::lowResamplingQuality || ((tx | ty) & 224) == 0)
+            {
+                tx = (tx + 128) >> 8;
+                ty = (ty + 128) >> 8;
+
+                const juce::Rectangle<int> placed (tx, ty, picture.getWidth(), picture.getHeight());
+                const auto drawn = placed.getIntersection (target->image.getBounds());
+
+                if (drawn.isEmpty())
+                    return true;
+
+                const bool twin = sameAsArgb.getFormat() == juce::Image::ARGB && sameAsArgb.getBounds() == picture.getBounds();
+                const juce::Image::BitmapData src (twin ? sameAsArgb : picture, juce::Image::BitmapData::readOnly);
+                const juce::Image::BitmapData dest (target->image, juce::Image::BitmapData::readWrite);
+
+                if (dest.pixelStride != 4)
+                    return drawThroughJuce (g, picture, area), false;
+
+                for (auto r : *target->clip)
+                {
+                    r = r.getIntersection (drawn);
+
+                    for (int y = r.getY(); y < r.getBottom(); ++y)
+                    {
+                        auto* out = reinterpret_cast<juce::uint32*> (dest.getPixelPointer (r.getX(), y));
+                        const auto* in = src.getPixelPointer (r.getX() - tx, y - ty);
+
+                        if (src.pixelFormat == juce::Image::ARGB)
+                            std::memcpy (out, in, (size_t) r.getWidth() * 4);
+                        else
+                            copyRgbRow (out, in, r.getWidth());
+                    }
+                }
+
+                return true;
+            }
+        }
+    }
+   #endif
+
+    drawThroughJuce (g, picture, area);
+    return false;
+}
+
+bool drawSmooth (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area)
+{
+   #if JUCE_MAJOR_VERSION == 7
+    const auto target = targetFor (g, picture, area);
+
+    if (target && picture.getFormat() == juce::Image::ARGB
+         && target->quality != juce::Graphics::lowResamplingQuality)
+    {
+        const auto& t = target->pictureToDevice;
+        const double sx = t.mat00, sy = t.mat11;
+        const double left = t.getTranslationX(), top = t.getTranslationY();
+        const double right = left + sx * picture.getWidth(), bottom = top + sy * picture.getHeight();
+
+        const auto covered = juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (left), (int) std::floor (top),
+                                                                       (int) std::ceil (right), (int) std::ceil (bottom))
+                                 .getIntersection (target->image.getBounds());
+
+        if (covered.isEmpty())
+            return true;
+
+        const juce::Image::BitmapData src (picture, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData dest (target->image, juce::Image::BitmapData::readWrite);
+
+        if (dest.pixelStride != 4 || src.pixelStride != 4)
+            return drawThroughJuce (g, picture, area), false;
+
+        const int lastX = picture.getWidth() - 1, lastY = picture.getHeight() - 1;
+        std::vector<Column> columns ((size_t) covered.getWidth());
+        std::vector<int> columnCover ((size_t) covered.getWidth());
+
+        for (int i = 0; i < covered.getWidth(); ++i)
+        {
+            const int x = covered.getX() + i;
+            columns[(size_t) i] = columnAt (sourcePosition (x, left, sx), lastX);
+            columnCover[(size_t) i] = coverage (x, left, right);
+        }
+
+        for (auto r : *target->clip)
+        {
+            r = r.getIntersection (covered);
+
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+            {
+                const auto row = columnAt (sourcePosition (y, top, sy), lastY);
+                const auto first = (size_t) (r.getX() - covered.getX());
+
+                blendSpriteRow (reinterpret_cast<juce::uint32*> (dest.getPixelPointer (r.getX(), y)),
+                                reinterpret_cast<const juce::uint32*> (src.getLinePointer (row.left)),
+                                reinterpret_cast<const juce::uint32*> (src.getLinePointer (row.right)),
+                                row.weight, columns.data() + first, columnCover.data() + first,
+                                coverage (y, top, bottom), r.getWidth());
+            }
+        }
+
+        return true;
+    }
+   #endif
+
+    drawThroughJuce (g, picture, area);
+    return false;
+}
+
+} // namespace marl::device
