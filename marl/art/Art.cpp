@@ -59,9 +59,10 @@ bool Art::draw (juce::Graphics& g, juce::Rectangle<float> area, float scale, juc
 
     auto& variant = variants[(size_t) variantIndexForScale (scale)];
 
-    if (device::drawOpaque (g, image, area, variant.argbTwin) && ! variant.argbTwin.isValid())
+    if (! variant.argbTwin.isValid() && device::isWritable (g))
         variant.argbTwin = image.convertedToFormat (juce::Image::ARGB);
 
+    device::drawOpaque (g, image, area, variant.argbTwin);
     return true;
 }
 

@@ -13,8 +13,9 @@ struct Art
         const void* bytes = nullptr;  // inside the resource data; not owned
         int byteCount = 0;
         juce::Image image;            // empty until first asked for
-        /** An RGB picture's pixels as ARGB, made once the picture has been copied straight into a
-            context's pixels: later copies are then a plain copy of rows. */
+        /** An RGB picture's pixels as ARGB, made the first time the picture is drawn into a
+            context whose pixels can be written directly: copies are then plain copies of rows,
+            and a picture drawn at another size is resampled from it (device::drawOpaque). */
         juce::Image argbTwin;
     };
 
@@ -31,8 +32,8 @@ struct Art
     const juce::Image& imageForScale (float scale);
 
     /** Draws the chosen variant whole into the area; false when nothing was drawn. A picture
-        without an alpha channel stretched to fit is copied by device::drawOpaque (the same
-        pixels, without JUCE's per-pixel blend where it lands one to one). */
+        without an alpha channel stretched to fit goes to device::drawOpaque: copied with the same
+        pixels as JUCE's where it lands one to one, else resampled within 2 of JUCE's. */
     bool draw (juce::Graphics& g, juce::Rectangle<float> area, float scale,
                juce::RectanglePlacement placement = juce::RectanglePlacement::stretchToFit);
 

@@ -196,6 +196,9 @@ bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<
                 return true;
             }
         }
+
+        if (sameAsArgb.getFormat() == juce::Image::ARGB && sameAsArgb.getBounds() == picture.getBounds())
+            return drawSmooth (g, sameAsArgb, area);
     }
    #endif
 
@@ -263,6 +266,17 @@ bool drawSmooth (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<
 
     drawThroughJuce (g, picture, area);
     return false;
+}
+
+bool isWritable (juce::Graphics& g)
+{
+   #if JUCE_MAJOR_VERSION == 7
+    const juce::Image probe (juce::Image::ARGB, 1, 1, false);
+    return targetFor (g, probe, { 1.0f, 1.0f }).has_value();
+   #else
+    juce::ignoreUnused (g);
+    return false;
+   #endif
 }
 
 } // namespace marl::device

@@ -21,7 +21,8 @@ namespace marl::device
     pixel has alpha 255) into area, stretched to fit. Where JUCE itself would copy the picture
     untransformed (a scale within 0.002 of one device px per picture px, placed on whole device
     px), the rows are copied directly; the pixels are identical to JUCE's. sameAsArgb, when given,
-    holds the same pixels as an ARGB image: rows are then copied without converting them. */
+    holds the same pixels as an ARGB image: rows are then copied without converting them, and a
+    picture that does not land one to one is resampled from it by drawSmooth. */
 bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area,
                  const juce::Image& sameAsArgb = {});
 
@@ -30,5 +31,9 @@ bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<
     what JUCE draws at medium or high resampling quality. Other formats, low quality and any
     other context go to Graphics::drawImage. */
 bool drawSmooth (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area);
+
+/** True when pictures drawn into this context now can be written into its pixels directly: JUCE's
+    software renderer on an ARGB target, with a clip of whole rectangles and full opacity. */
+bool isWritable (juce::Graphics& g);
 
 } // namespace marl::device

@@ -192,9 +192,12 @@ TEST (DeviceDraw, OpaquePicturesLandExactlyAsJuceDrawsThem)
                                         picture, c.area, c.density, clip);
             const auto juce = throughJuce (picture, c.area, c.density, clip);
 
-            EXPECT_EQ (direct.direct, c.direct && clip != ClipShape::edgeTable);
+            // Given its ARGB twin, a picture that does not land one to one is resampled from the
+            // twin, within 2 of JUCE's resampling.
+            const bool resampled = withTwin && ! c.direct;
+            EXPECT_EQ (direct.direct, (c.direct || resampled) && clip != ClipShape::edgeTable);
             const auto d = compare (direct.image, juce.image);
-            EXPECT_EQ (d.largest, 0) << "at " << d.where.x << ", " << d.where.y;
+            EXPECT_LE (d.largest, resampled ? 2 : 0) << "at " << d.where.x << ", " << d.where.y;
             EXPECT_EQ (changedOutsideClip (direct.image, clip), 0);
         }
 }
