@@ -130,61 +130,19 @@ namespace
     {
         int i = 0;
 
-       #if MARL_PIXELS_SSE2
-        // Two pixels at a time, every step in 16-bit lanes: lanes 0-3 the first pixel's channels,
-        // lanes 4-7 the second's.
-        const auto zero = _mm_setzero_si128();
-        const auto round = _mm_set1_epi16 (128);
-        const auto upper = _mm_set1_epi16 ((short) (256 - fy)), lower = _mm_set1_epi16 ((short) fy);
-        const auto full = _mm_set1_epi16 (256);
-
-        auto pair = [] (juce::uint32 a, juce::uint32 b)
-        {
-            return _mm_unpacklo_epi32 (_mm_cvtsi32_si128 ((int) a), _mm_cvtsi32_si128 ((int) b));
-        };
-
         for (; i + 2 <= count; i += 2)
         {
             const auto& a = columns[i];
             const auto& b = columns[i + 1];
-            const auto top = _mm_unpacklo_epi64 (pair (above[a.left], above[a.right]), pair (above[b.left], above[b.right]));
-            const auto bottom = _mm_unpacklo_epi64 (pair (below[a.left], below[a.right]), pair (below[b.left], below[b.right]));
+            const pixels::Corners ca { above[a.left], above[a.right], below[a.left], below[a.right], a.weight, fy };
+            const pixels::Corners cb { above[b.left], above[b.right], below[b.left], below[b.right], b.weight, fy };
 
-            if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_or_si128 (top, bottom), zero)) == 0xffff)
+            if ((ca.p00 | ca.p01 | ca.p10 | ca.p11 | cb.p00 | cb.p01 | cb.p10 | cb.p11) == 0)
                 continue;
 
-            // Down the columns: each pixel's left and right column mixed from the two rows.
-            auto mixRows = [&] (__m128i t, __m128i d)
-            {
-                const auto v = _mm_add_epi16 (_mm_mullo_epi16 (t, upper), _mm_mullo_epi16 (d, lower));
-                return _mm_srli_epi16 (_mm_add_epi16 (v, round), 8);
-            };
-
-            const auto va = mixRows (_mm_unpacklo_epi8 (top, zero), _mm_unpacklo_epi8 (bottom, zero));
-            const auto vb = mixRows (_mm_unpackhi_epi8 (top, zero), _mm_unpackhi_epi8 (bottom, zero));
-
-            // Across: the left column's lanes gather with the right's.
-            const auto la = (short) (256 - a.weight), ra = (short) a.weight;
-            const auto lb = (short) (256 - b.weight), rb = (short) b.weight;
-            const auto ha = _mm_mullo_epi16 (va, _mm_set_epi16 (ra, ra, ra, ra, la, la, la, la));
-            const auto hb = _mm_mullo_epi16 (vb, _mm_set_epi16 (rb, rb, rb, rb, lb, lb, lb, lb));
-            auto src = _mm_add_epi16 (_mm_unpacklo_epi64 (ha, hb), _mm_unpackhi_epi64 (ha, hb));
-            src = _mm_srli_epi16 (_mm_add_epi16 (src, round), 8);
-
-            const int levelA = (columnCover[i] * rowCover) >> 8, levelB = (columnCover[i + 1] * rowCover) >> 8;
-
-            if (levelA < 0xfe || levelB < 0xfe)
-            {
-                const auto ka = (short) std::min (levelA, 256), kb = (short) std::min (levelB, 256);
-                src = _mm_srli_epi16 (_mm_mullo_epi16 (src, _mm_set_epi16 (kb, kb, kb, kb, ka, ka, ka, ka)), 8);
-            }
-
-            const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (src, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3));
-            const auto dest = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (out + i)), zero);
-            const auto mixed = _mm_add_epi16 (src, _mm_srli_epi16 (_mm_mullo_epi16 (dest, _mm_sub_epi16 (full, alpha)), 8));
-            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + i), _mm_packus_epi16 (mixed, zero));
+            pixels::overPair (pixels::bilinearPair (ca, cb), out + i,
+                              (columnCover[i] * rowCover) >> 8, (columnCover[i + 1] * rowCover) >> 8);
         }
-       #endif
 
         for (; i < count; ++i)
         {
