@@ -671,7 +671,7 @@ void GearGate::paintLever (juce::Graphics& g, const StickPose& pose, float scale
                                                               (length + 14.0f) / (float) image.getHeight())
                                     .translated (-34.0f, -length)
                                     .followedBy (toFace);
-    g.drawImageTransformed (image, leverTransform);
+    marl::device::drawSmooth (g, image, leverTransform);
 
     {
         juce::Graphics::ScopedSaveState state (g);

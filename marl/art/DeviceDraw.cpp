@@ -14,6 +14,11 @@ namespace
         g.drawImage (picture, area, juce::RectanglePlacement::stretchToFit);
     }
 
+    void drawThroughJuce (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform)
+    {
+        g.drawImageTransformed (picture, transform);
+    }
+
    #if JUCE_MAJOR_VERSION == 7
     // The renderer's current state (its target image, clip and transform) lives in a protected
     // stack; a pointer to that member, formed through a class derived from the renderer, reads it
@@ -39,11 +44,11 @@ namespace
         juce::Graphics::ResamplingQuality quality {};
     };
 
-    std::optional<Target> targetFor (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area)
+    std::optional<Target> targetFor (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform)
     {
         auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
 
-        if (renderer == nullptr || ! picture.isValid() || area.isEmpty())
+        if (renderer == nullptr || ! picture.isValid())
             return {};
 
         auto& state = RendererAccess::stateOf (*renderer);
@@ -56,14 +61,28 @@ namespace
         if (state.image.getFormat() != juce::Image::ARGB)
             return {};
 
+        return Target { state.image, &region->clip, state.transform.getTransformWith (transform), state.interpolationQuality };
+    }
+
+    /** As above for a picture stretched into area, when it lands upright and unmirrored. */
+    std::optional<Target> targetFor (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area)
+    {
+        if (area.isEmpty())
+            return {};
+
         const auto placement = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
                                    .getTransformToFit (picture.getBounds().toFloat(), area);
-        const auto t = state.transform.getTransformWith (placement);
+        auto target = targetFor (g, picture, placement);
+
+        if (! target)
+            return {};
+
+        const auto& t = target->pictureToDevice;
 
         if (t.mat01 != 0.0f || t.mat10 != 0.0f || ! (t.mat00 > 0.0f) || ! (t.mat11 > 0.0f))
             return {};
 
-        return Target { state.image, &region->clip, t, state.interpolationQuality };
+        return target;
     }
 
     inline void copyRgbRow (juce::uint32* dest, const juce::uint8* src, int width) noexcept
@@ -156,6 +175,58 @@ namespace
                                    (columnCover[i] * rowCover) >> 8);
         }
     }
+
+    /** Fills the spans of an edge table with a picture under any transform, the way JUCE's own
+        transformed-image fill does: each span's ends taken back into the picture, the samples
+        stepped evenly between them, edges clamped; each pixel mixed bilinearly and laid over the
+        target with the table's coverage. */
+    struct TransformedSpriteFill
+    {
+        const juce::Image::BitmapData& dest;
+        const juce::Image::BitmapData& src;
+        juce::AffineTransform inverse;
+        juce::uint32* line = nullptr;
+        int y = 0;
+
+        void setEdgeTableYPos (int newY) noexcept
+        {
+            y = newY;
+            line = reinterpret_cast<juce::uint32*> (dest.getLinePointer (newY));
+        }
+
+        void handleEdgeTablePixel (int x, int level) noexcept       { span (x, 1, level); }
+        void handleEdgeTablePixelFull (int x) noexcept              { span (x, 1, 255); }
+        void handleEdgeTableLine (int x, int width, int level) noexcept { span (x, width, level); }
+        void handleEdgeTableLineFull (int x, int width) noexcept    { span (x, width, 255); }
+
+        void span (int x, int width, int level) noexcept
+        {
+            float x1 = (float) x + 0.5f, y1 = (float) y + 0.5f;
+            float x2 = x1 + (float) width, y2 = y1;
+            inverse.transformPoints (x1, y1, x2, y2);
+
+            const juce::int64 u1 = (int) (x1 * 256.0f), u2 = (int) (x2 * 256.0f);
+            const juce::int64 v1 = (int) (y1 * 256.0f), v2 = (int) (y2 * 256.0f);
+            const int lastX = src.width - 1, lastY = src.height - 1;
+            const int drawnLevel = level >= 0xfe ? 256 : level;
+
+            for (int i = 0; i < width; ++i)
+            {
+                const auto column = columnAt ((int) (u1 + (u2 - u1) * i / width) - 128, lastX);
+                const auto row = columnAt ((int) (v1 + (v2 - v1) * i / width) - 128, lastY);
+                const auto* above = reinterpret_cast<const juce::uint32*> (src.getLinePointer (row.left));
+                const auto* below = reinterpret_cast<const juce::uint32*> (src.getLinePointer (row.right));
+                const juce::uint32 p00 = above[column.left], p01 = above[column.right];
+                const juce::uint32 p10 = below[column.left], p11 = below[column.right];
+
+                if ((p00 | p01 | p10 | p11) == 0)
+                    continue;
+
+                line[x + i] = pixels::over (pixels::bilinear (p00, p01, p10, p11, column.weight, row.weight),
+                                            line[x + i], drawnLevel);
+            }
+        }
+    };
 }
    #endif
 
@@ -285,11 +356,50 @@ bool drawSmooth (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<
     return false;
 }
 
+bool drawSmooth (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform)
+{
+   #if JUCE_MAJOR_VERSION == 7
+    const auto target = targetFor (g, picture, transform);
+
+    if (target && picture.getFormat() == juce::Image::ARGB
+         && target->quality != juce::Graphics::lowResamplingQuality)
+    {
+        const auto& t = target->pictureToDevice;
+
+        if (t.isSingularity())
+            return true;
+
+        const juce::Image::BitmapData src (picture, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData dest (target->image, juce::Image::BitmapData::readWrite);
+
+        if (dest.pixelStride != 4 || src.pixelStride != 4)
+            return drawThroughJuce (g, picture, transform), false;
+
+        // The picture's outline cut by the clip, as JUCE's renderer makes it.
+        juce::Path outline;
+        outline.addRectangle (picture.getBounds());
+        juce::EdgeTable shape (*target->clip);
+        shape.clipToEdgeTable (juce::EdgeTable (shape.getMaximumBounds(), outline, t));
+
+        if (! shape.isEmpty())
+        {
+            TransformedSpriteFill fill { dest, src, t.inverted() };
+            shape.iterate (fill);
+        }
+
+        return true;
+    }
+   #endif
+
+    drawThroughJuce (g, picture, transform);
+    return false;
+}
+
 bool isWritable (juce::Graphics& g)
 {
    #if JUCE_MAJOR_VERSION == 7
     const juce::Image probe (juce::Image::ARGB, 1, 1, false);
-    return targetFor (g, probe, { 1.0f, 1.0f }).has_value();
+    return targetFor (g, probe, juce::AffineTransform()).has_value();
    #else
     juce::ignoreUnused (g);
     return false;

@@ -32,6 +32,10 @@ bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<
     other context go to Graphics::drawImage. */
 bool drawSmooth (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area);
 
+/** As drawSmooth, for an ARGB picture drawn under any transform (Graphics::drawImageTransformed):
+    the pixels it covers and their coverage come from the same edge table as JUCE's. */
+bool drawSmooth (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform);
+
 /** True when pictures drawn into this context now can be written into its pixels directly: JUCE's
     software renderer on an ARGB target, with a clip of whole rectangles and full opacity. */
 bool isWritable (juce::Graphics& g);

@@ -99,6 +99,12 @@ Rendered render (const Draw& draw, const juce::Image& picture, juce::Rectangle<f
     return out;
 }
 
+/** drawSmooth into an area (the overload taking a transform has its own test). */
+bool drawSmoothInto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area)
+{
+    return marl::device::drawSmooth (g, picture, area);
+}
+
 Rendered throughJuce (const juce::Image& picture, juce::Rectangle<float> area, float density, ClipShape clip,
                       std::function<void (juce::Graphics&)> prepare = {})
 {
@@ -229,12 +235,53 @@ TEST (DeviceDraw, SpritesStayWithinTwoOfJucesResampling)
         {
             SCOPED_TRACE (juce::String (c.name) + ", clip " + clipName (clip));
             const auto picture = sprite (33, 29, c.margin);
-            const auto direct = render (marl::device::drawSmooth, picture, c.area, c.density, clip);
+            const auto direct = render (drawSmoothInto, picture, c.area, c.density, clip);
             const auto juce = throughJuce (picture, c.area, c.density, clip);
 
             EXPECT_TRUE (direct.direct);
             const auto d = compare (direct.image, juce.image);
             EXPECT_LE (d.largest, c.tolerance) << "at " << d.where.x << ", " << d.where.y;
+            EXPECT_EQ (changedOutsideClip (direct.image, clip), 0);
+        }
+}
+
+TEST (DeviceDraw, TransformedSpritesStayWithinTwoOfJucesResampling)
+{
+    struct Case
+    {
+        const char* name;
+        bool margin;
+        float density;
+        juce::AffineTransform transform;
+    };
+
+    const auto centre = juce::AffineTransform::translation (-16.5f, -14.5f);
+    const Case cases[] = {
+        { "turned a little",             true,  1.0f, centre.rotated (0.3f).translated (40.3f, 30.7f) },
+        { "turned and stretched",        true,  1.0f, centre.scaled (0.7f, 2.1f).rotated (-1.2f).translated (45.0f, 33.2f) },
+        { "turned past a right angle",   true,  2.0f, centre.rotated (2.0f).translated (20.6f, 17.1f) },
+        { "mirrored",                    true,  1.0f, centre.scaled (-1.0f, 1.0f).translated (40.0f, 30.0f) },
+        { "upright, sub-pixel placed",   true,  1.0f, centre.translated (40.37f, 30.61f) },
+        { "edges reaching the picture",  false, 1.0f, centre.scaled (1.3f, 1.8f).rotated (0.45f).translated (44.2f, 35.9f) },
+        { "partly off the canvas",       false, 1.0f, centre.scaled (1.5f).rotated (-0.7f).translated (8.5f, 60.25f) },
+    };
+
+    for (const auto& c : cases)
+        for (auto clip : { ClipShape::whole, ClipShape::withHole })
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", clip " + clipName (clip));
+            const auto picture = sprite (33, 29, c.margin);
+            const auto t = c.transform;
+            const auto direct = render ([t] (juce::Graphics& g, const juce::Image& p, juce::Rectangle<float>)
+                                        { return marl::device::drawSmooth (g, p, t); },
+                                        picture, {}, c.density, clip);
+            const auto juce = render ([t] (juce::Graphics& g, const juce::Image& p, juce::Rectangle<float>)
+                                      { g.drawImageTransformed (p, t); return false; },
+                                      picture, {}, c.density, clip);
+
+            EXPECT_TRUE (direct.direct);
+            const auto d = compare (direct.image, juce.image);
+            EXPECT_LE (d.largest, 2) << "at " << d.where.x << ", " << d.where.y;
             EXPECT_EQ (changedOutsideClip (direct.image, clip), 0);
         }
 }
@@ -312,13 +359,13 @@ TEST (DeviceDraw, LowQualityAndNonArgbSpritesGoThroughJuce)
     const juce::Rectangle<float> area { 10.3f, 8.6f, 24.1f, 21.2f };
 
     auto low = [] (juce::Graphics& g) { g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); };
-    const auto a = render (marl::device::drawSmooth, soft, area, 1.0f, ClipShape::whole, low);
+    const auto a = render (drawSmoothInto, soft, area, 1.0f, ClipShape::whole, low);
     const auto b = throughJuce (soft, area, 1.0f, ClipShape::whole, low);
     EXPECT_FALSE (a.direct);
     EXPECT_EQ (compare (a.image, b.image).largest, 0);
 
     const auto rgb = opaquePicture (juce::Image::RGB, 40, 30);
-    const auto c = render (marl::device::drawSmooth, rgb, area, 1.0f, ClipShape::whole);
+    const auto c = render (drawSmoothInto, rgb, area, 1.0f, ClipShape::whole);
     const auto d = throughJuce (rgb, area, 1.0f, ClipShape::whole);
     EXPECT_FALSE (c.direct);
     EXPECT_EQ (compare (c.image, d.image).largest, 0);
