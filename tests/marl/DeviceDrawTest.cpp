@@ -3,6 +3,7 @@
 #include <marl/marl.h>
 
 #include <functional>
+#include <optional>
 
 namespace
 {
@@ -99,7 +100,7 @@ Rendered render (const Draw& draw, const juce::Image& picture, juce::Rectangle<f
     return out;
 }
 
-/** drawSmooth into an area (the overload taking a transform has its own test). */
+/** drawSmooth into an area, as a Draw. */
 bool drawSmoothInto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area)
 {
     return marl::device::drawSmooth (g, picture, area);
@@ -210,60 +211,33 @@ TEST (DeviceDraw, OpaquePicturesLandExactlyAsJuceDrawsThem)
 
 TEST (DeviceDraw, SpritesStayWithinTwoOfJucesResampling)
 {
+    // A sprite is drawn stretched into an area, or under a transform of any kind. Without a margin
+    // the picture's own edge is drawn: its coverage and its clamped samples.
     struct Case
     {
         const char* name;
         bool margin;
         float density;
-        juce::Rectangle<float> area;
-        int tolerance;
-    };
-
-    // Without a margin the picture's own edge is drawn: its coverage and its clamped samples.
-    const Case cases[] = {
-        { "one to one",                 true,  1.0f, { 10, 8, 33, 29 },            2 },
-        { "sub-pixel placed",           true,  1.0f, { 10.3f, 8.6f, 33, 29 },      2 },
-        { "shrunk",                     true,  1.0f, { 10.3f, 8.6f, 24.1f, 21.2f }, 2 },
-        { "enlarged",                   true,  1.0f, { 7.7f, 3.2f, 61.5f, 52.3f },  2 },
-        { "at density 2",               true,  2.0f, { 5.15f, 4.3f, 17.2f, 15.1f }, 2 },
-        { "partly off the canvas",      true,  1.0f, { -9.5f, -4.25f, 45.3f, 40 },  2 },
-        { "edges reaching the picture", false, 1.0f, { 10.3f, 8.6f, 30.7f, 27.2f }, 2 },
-    };
-
-    for (const auto& c : cases)
-        for (auto clip : { ClipShape::whole, ClipShape::withHole })
-        {
-            SCOPED_TRACE (juce::String (c.name) + ", clip " + clipName (clip));
-            const auto picture = sprite (33, 29, c.margin);
-            const auto direct = render (drawSmoothInto, picture, c.area, c.density, clip);
-            const auto juce = throughJuce (picture, c.area, c.density, clip);
-
-            EXPECT_TRUE (direct.direct);
-            const auto d = compare (direct.image, juce.image);
-            EXPECT_LE (d.largest, c.tolerance) << "at " << d.where.x << ", " << d.where.y;
-            EXPECT_EQ (changedOutsideClip (direct.image, clip), 0);
-        }
-}
-
-TEST (DeviceDraw, TransformedSpritesStayWithinTwoOfJucesResampling)
-{
-    struct Case
-    {
-        const char* name;
-        bool margin;
-        float density;
-        juce::AffineTransform transform;
+        std::optional<juce::Rectangle<float>> area;
+        juce::AffineTransform transform = {};
     };
 
     const auto centre = juce::AffineTransform::translation (-16.5f, -14.5f);
     const Case cases[] = {
-        { "turned a little",             true,  1.0f, centre.rotated (0.3f).translated (40.3f, 30.7f) },
-        { "turned and stretched",        true,  1.0f, centre.scaled (0.7f, 2.1f).rotated (-1.2f).translated (45.0f, 33.2f) },
-        { "turned past a right angle",   true,  2.0f, centre.rotated (2.0f).translated (20.6f, 17.1f) },
-        { "mirrored",                    true,  1.0f, centre.scaled (-1.0f, 1.0f).translated (40.0f, 30.0f) },
-        { "upright, sub-pixel placed",   true,  1.0f, centre.translated (40.37f, 30.61f) },
-        { "edges reaching the picture",  false, 1.0f, centre.scaled (1.3f, 1.8f).rotated (0.45f).translated (44.2f, 35.9f) },
-        { "partly off the canvas",       false, 1.0f, centre.scaled (1.5f).rotated (-0.7f).translated (8.5f, 60.25f) },
+        { "one to one",                    true,  1.0f, juce::Rectangle<float> { 10, 8, 33, 29 } },
+        { "sub-pixel placed",              true,  1.0f, juce::Rectangle<float> { 10.3f, 8.6f, 33, 29 } },
+        { "shrunk",                        true,  1.0f, juce::Rectangle<float> { 10.3f, 8.6f, 24.1f, 21.2f } },
+        { "enlarged",                      true,  1.0f, juce::Rectangle<float> { 7.7f, 3.2f, 61.5f, 52.3f } },
+        { "at density 2",                  true,  2.0f, juce::Rectangle<float> { 5.15f, 4.3f, 17.2f, 15.1f } },
+        { "partly off the canvas",         true,  1.0f, juce::Rectangle<float> { -9.5f, -4.25f, 45.3f, 40 } },
+        { "edges reaching the picture",    false, 1.0f, juce::Rectangle<float> { 10.3f, 8.6f, 30.7f, 27.2f } },
+        { "turned a little",               true,  1.0f, {}, centre.rotated (0.3f).translated (40.3f, 30.7f) },
+        { "turned and stretched",          true,  1.0f, {}, centre.scaled (0.7f, 2.1f).rotated (-1.2f).translated (45.0f, 33.2f) },
+        { "turned past a right angle",     true,  2.0f, {}, centre.rotated (2.0f).translated (20.6f, 17.1f) },
+        { "mirrored",                      true,  1.0f, {}, centre.scaled (-1.0f, 1.0f).translated (40.0f, 30.0f) },
+        { "upright, sub-pixel placed",     true,  1.0f, {}, centre.translated (40.37f, 30.61f) },
+        { "turned, edges reaching",        false, 1.0f, {}, centre.scaled (1.3f, 1.8f).rotated (0.45f).translated (44.2f, 35.9f) },
+        { "turned, partly off the canvas", false, 1.0f, {}, centre.scaled (1.5f).rotated (-0.7f).translated (8.5f, 60.25f) },
     };
 
     for (const auto& c : cases)
@@ -271,13 +245,22 @@ TEST (DeviceDraw, TransformedSpritesStayWithinTwoOfJucesResampling)
         {
             SCOPED_TRACE (juce::String (c.name) + ", clip " + clipName (clip));
             const auto picture = sprite (33, 29, c.margin);
+            const auto area = c.area.value_or (juce::Rectangle<float>());
             const auto t = c.transform;
-            const auto direct = render ([t] (juce::Graphics& g, const juce::Image& p, juce::Rectangle<float>)
-                                        { return marl::device::drawSmooth (g, p, t); },
-                                        picture, {}, c.density, clip);
-            const auto juce = render ([t] (juce::Graphics& g, const juce::Image& p, juce::Rectangle<float>)
-                                      { g.drawImageTransformed (p, t); return false; },
-                                      picture, {}, c.density, clip);
+            const bool inArea = c.area.has_value();
+
+            const auto direct = render ([&] (juce::Graphics& g, const juce::Image& p, juce::Rectangle<float> a)
+                                        { return inArea ? marl::device::drawSmooth (g, p, a) : marl::device::drawSmooth (g, p, t); },
+                                        picture, area, c.density, clip);
+            const auto juce = render ([&] (juce::Graphics& g, const juce::Image& p, juce::Rectangle<float> a)
+                                      {
+                                          if (inArea)
+                                              g.drawImage (p, a, juce::RectanglePlacement::stretchToFit);
+                                          else
+                                              g.drawImageTransformed (p, t);
+                                          return false;
+                                      },
+                                      picture, area, c.density, clip);
 
             EXPECT_TRUE (direct.direct);
             const auto d = compare (direct.image, juce.image);
