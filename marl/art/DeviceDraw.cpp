@@ -44,24 +44,34 @@ namespace
         juce::Graphics::ResamplingQuality quality {};
     };
 
-    std::optional<Target> targetFor (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform)
+    /** The renderer's state and clip when its pixels can be written directly. */
+    std::optional<std::pair<SoftwareState*, RectangleRegion*>> writableState (juce::Graphics& g)
     {
         auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
 
-        if (renderer == nullptr || ! picture.isValid())
+        if (renderer == nullptr)
             return {};
 
         auto& state = RendererAccess::stateOf (*renderer);
         auto* region = dynamic_cast<RectangleRegion*> (state.clip.get());
 
         // JUCE draws a picture with the fill colour's alpha as its opacity.
-        if (region == nullptr || state.fillType.colour.getAlpha() != 255 || ! state.fillType.isColour())
+        if (region == nullptr || state.fillType.colour.getAlpha() != 255 || ! state.fillType.isColour()
+             || state.image.getFormat() != juce::Image::ARGB)
             return {};
 
-        if (state.image.getFormat() != juce::Image::ARGB)
+        return std::make_pair (&state, region);
+    }
+
+    std::optional<Target> targetFor (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform)
+    {
+        const auto writable = picture.isValid() ? writableState (g) : std::nullopt;
+
+        if (! writable)
             return {};
 
-        return Target { state.image, &region->clip, state.transform.getTransformWith (transform), state.interpolationQuality };
+        const auto& [state, region] = *writable;
+        return Target { state->image, &region->clip, state->transform.getTransformWith (transform), state->interpolationQuality };
     }
 
     /** As above for a picture stretched into area, when it lands upright and unmirrored. */
@@ -398,8 +408,7 @@ bool drawSmooth (juce::Graphics& g, const juce::Image& picture, const juce::Affi
 bool isWritable (juce::Graphics& g)
 {
    #if JUCE_MAJOR_VERSION == 7
-    const juce::Image probe (juce::Image::ARGB, 1, 1, false);
-    return targetFor (g, probe, juce::AffineTransform()).has_value();
+    return writableState (g).has_value();
    #else
     juce::ignoreUnused (g);
     return false;
