@@ -41,15 +41,23 @@ const juce::Image& Art::imageForScale (float scale)
     return variant.image;
 }
 
-bool Art::draw (juce::Graphics& g, juce::Rectangle<float> area, float scale, juce::RectanglePlacement placement)
+const juce::Image* Art::drawableFor (juce::Rectangle<float> area, float scale)
 {
     if (! (area.getWidth() > 0.0f && area.getHeight() > 0.0f))
-        return false;
+        return nullptr;
 
     const auto& image = imageForScale (scale);
+    return image.isValid() ? &image : nullptr;
+}
 
-    if (! image.isValid())
+bool Art::draw (juce::Graphics& g, juce::Rectangle<float> area, float scale, juce::RectanglePlacement placement)
+{
+    const auto* drawable = drawableFor (area, scale);
+
+    if (drawable == nullptr)
         return false;
+
+    const auto& image = *drawable;
 
     if (image.hasAlphaChannel() || placement.getFlags() != juce::RectanglePlacement::stretchToFit)
     {
@@ -68,28 +76,23 @@ bool Art::draw (juce::Graphics& g, juce::Rectangle<float> area, float scale, juc
 
 bool Art::drawMoving (juce::Graphics& g, juce::Rectangle<float> area, float scale)
 {
-    if (! (area.getWidth() > 0.0f && area.getHeight() > 0.0f))
+    const auto* image = drawableFor (area, scale);
+
+    if (image == nullptr)
         return false;
 
-    const auto& image = imageForScale (scale);
-
-    if (! image.isValid())
-        return false;
-
-    device::drawSmooth (g, image, area);
+    device::drawSmooth (g, *image, area);
     return true;
 }
 
 bool Art::drawFrame (juce::Graphics& g, juce::Rectangle<float> area, float scale, int frame, int frameCount)
 {
-    if (! (area.getWidth() > 0.0f && area.getHeight() > 0.0f) || frameCount < 1)
+    const auto* drawable = frameCount >= 1 ? drawableFor (area, scale) : nullptr;
+
+    if (drawable == nullptr)
         return false;
 
-    const auto& image = imageForScale (scale);
-
-    if (! image.isValid())
-        return false;
-
+    const auto& image = *drawable;
     const int cellWidth = image.getWidth() / frameCount;
 
     if (cellWidth == 0)

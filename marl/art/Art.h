@@ -41,6 +41,9 @@ struct Art
         that moves or changes size every frame, resampled straight into the context's pixels. */
     bool drawMoving (juce::Graphics& g, juce::Rectangle<float> area, float scale);
 
+    /** The decoded variant for a drawing scale when there is one and the area is not empty. */
+    const juce::Image* drawableFor (juce::Rectangle<float> area, float scale);
+
     /** Draws one frame of a horizontal strip of frameCount equal cells, stretched into the area. */
     bool drawFrame (juce::Graphics& g, juce::Rectangle<float> area, float scale, int frame, int frameCount);
 };

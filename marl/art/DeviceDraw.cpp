@@ -218,7 +218,6 @@ namespace
             const juce::int64 u1 = (int) (x1 * 256.0f), u2 = (int) (x2 * 256.0f);
             const juce::int64 v1 = (int) (y1 * 256.0f), v2 = (int) (y2 * 256.0f);
             const int lastX = src.width - 1, lastY = src.height - 1;
-            const int drawnLevel = level >= 0xfe ? 256 : level;
 
             for (int i = 0; i < width; ++i)
             {
@@ -233,7 +232,7 @@ namespace
                     continue;
 
                 line[x + i] = pixels::over (pixels::bilinear (p00, p01, p10, p11, column.weight, row.weight),
-                                            line[x + i], drawnLevel);
+                                            line[x + i], level);
             }
         }
     };
@@ -245,6 +244,7 @@ bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<
    #if JUCE_MAJOR_VERSION == 7
     const auto target = targetFor (g, picture, area);
     const auto format = picture.getFormat();
+    const bool twin = sameAsArgb.getFormat() == juce::Image::ARGB && sameAsArgb.getBounds() == picture.getBounds();
 
     if (target && (format == juce::Image::RGB || format == juce::Image::ARGB))
     {
@@ -268,7 +268,6 @@ bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<
                 if (drawn.isEmpty())
                     return true;
 
-                const bool twin = sameAsArgb.getFormat() == juce::Image::ARGB && sameAsArgb.getBounds() == picture.getBounds();
                 const juce::Image::BitmapData src (twin ? sameAsArgb : picture, juce::Image::BitmapData::readOnly);
                 const juce::Image::BitmapData dest (target->image, juce::Image::BitmapData::readWrite);
 
@@ -295,9 +294,11 @@ bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<
             }
         }
 
-        if (sameAsArgb.getFormat() == juce::Image::ARGB && sameAsArgb.getBounds() == picture.getBounds())
+        if (twin)
             return drawSmooth (g, sameAsArgb, area);
     }
+   #else
+    juce::ignoreUnused (sameAsArgb);
    #endif
 
     drawThroughJuce (g, picture, area);
