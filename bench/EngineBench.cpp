@@ -1,4 +1,5 @@
-// Echo engine at 48 kHz, stereo, blocks of 512: each gear alone and five voices ringing.
+// Echo engine at 48 kHz, stereo, blocks of 512: each gear alone (on a voice-like line and on
+// noise) and five voices ringing.
 // "xRealTime" is seconds of audio processed per second of CPU time on one core. Gear argument
 // 0..4 are gears "1".."5", 5 is "R".
 #include "EnginePlayer.h"
@@ -38,8 +39,35 @@ const std::vector<float>& testSignal()
     return signal;
 }
 
+/** Ten seconds of white noise: the follower's presence jumps about from sample to sample. */
+const std::vector<float>& noiseSignal()
+{
+    static const std::vector<float> signal = [] {
+        std::vector<float> s ((size_t) (10 * sampleRate));
+        unsigned seed = 3;
+        for (auto& x : s)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            x = (float) (0.3 * ((seed >> 8) / 8388608.0 - 1.0));
+        }
+        return s;
+    }();
+    return signal;
+}
+
 using benchsupport::EnginePlayer;
 using benchsupport::setRealTime;
+
+void gearOnNoise (benchmark::State& state)
+{
+    EnginePlayer player ((int) state.range (0), noiseSignal());
+    player.warmUp (4.0);
+
+    for (auto _ : state)
+        player.processBlock();
+
+    setRealTime (state, block);
+}
 
 void gearAlone (benchmark::State& state)
 {
@@ -80,6 +108,8 @@ static double lowest (const std::vector<double>& v) { return *std::min_element (
 static double highest (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); }
 
 BENCHMARK (gearAlone)->ArgName ("gear")->DenseRange (0, 5)->MinTime (1.0)
+    ->ComputeStatistics ("fastest", lowest)->ComputeStatistics ("best_xRealTime", highest);
+BENCHMARK (gearOnNoise)->ArgName ("gear")->DenseRange (0, 5)->MinTime (1.0)
     ->ComputeStatistics ("fastest", lowest)->ComputeStatistics ("best_xRealTime", highest);
 BENCHMARK (fiveVoicesRinging)->MinTime (1.0)
     ->ComputeStatistics ("fastest", lowest)->ComputeStatistics ("best_xRealTime", highest);

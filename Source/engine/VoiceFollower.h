@@ -22,7 +22,9 @@ public:
     /** One mono input sample in (finite), the new envelope out. */
     float update (float m) noexcept
     {
-        return step (level (m));
+        float e;
+        process (&m, &e, 1);
+        return e;
     }
 
     /** The same as count calls of update: the envelope after each of count input samples. The
@@ -64,11 +66,6 @@ public:
     float presence = 0.0f;
 
 private:
-    float step (float levelDb) noexcept
-    {
-        return envelope = step (levelDb, envelope, peakDb, presence);
-    }
-
     // Peak, presence and envelope after one sample of the given level.
     float step (float levelDb, float e, float& peak, float& p) const noexcept
     {
