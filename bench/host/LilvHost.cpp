@@ -256,34 +256,51 @@ void Instance::writeMessages (const BlockMessages& m)
     if (atomIn < 0)
         return;
 
+    const double beats = (double) m.frame / m.sampleRate * m.bpm / 60.0;
+    const long long bar = (long long) std::floor (beats / 4.0);
+    const float barBeat = (float) (beats - 4.0 * (double) bar);
+
+    // The same messages as the last block: only the transport's values move.
+    if (m.setProperty == 0 && forged.valid && forged.position == m.position)
+    {
+        if (m.position)
+        {
+            forged.frame->body = m.frame;
+            forged.bar->body = bar;
+            forged.barBeat->body = barBeat;
+            forged.beat->body = beats;
+            forged.bpm->body = (float) m.bpm;
+        }
+        return;
+    }
+
     lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomInBuffer.data()), atomBufferBytes);
     LV2_Atom_Forge_Frame sequence;
     lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+    const auto at = [this] (LV2_Atom_Forge_Ref ref) { return lv2_atom_forge_deref (&forge, ref); };
 
     if (m.position)
     {
         // Where the transport is, as hosts send it: rolling at the tempo, in 4/4.
-        const double beats = (double) m.frame / m.sampleRate * m.bpm / 60.0;
-        const long long bar = (long long) std::floor (beats / 4.0);
         LV2_Atom_Forge_Frame object;
         lv2_atom_forge_frame_time (&forge, 0);
         lv2_atom_forge_object (&forge, &object, 0, ids.position);
         lv2_atom_forge_key (&forge, ids.frame);
-        lv2_atom_forge_long (&forge, m.frame);
+        forged.frame = reinterpret_cast<LV2_Atom_Long*> (at (lv2_atom_forge_long (&forge, m.frame)));
         lv2_atom_forge_key (&forge, ids.speed);
         lv2_atom_forge_float (&forge, 1.0f);
         lv2_atom_forge_key (&forge, ids.bar);
-        lv2_atom_forge_long (&forge, bar);
+        forged.bar = reinterpret_cast<LV2_Atom_Long*> (at (lv2_atom_forge_long (&forge, bar)));
         lv2_atom_forge_key (&forge, ids.barBeat);
-        lv2_atom_forge_float (&forge, (float) (beats - 4.0 * (double) bar));
+        forged.barBeat = reinterpret_cast<LV2_Atom_Float*> (at (lv2_atom_forge_float (&forge, barBeat)));
         lv2_atom_forge_key (&forge, ids.beat);
-        lv2_atom_forge_double (&forge, beats);
+        forged.beat = reinterpret_cast<LV2_Atom_Double*> (at (lv2_atom_forge_double (&forge, beats)));
         lv2_atom_forge_key (&forge, ids.beatUnit);
         lv2_atom_forge_int (&forge, 4);
         lv2_atom_forge_key (&forge, ids.beatsPerBar);
         lv2_atom_forge_float (&forge, 4.0f);
         lv2_atom_forge_key (&forge, ids.beatsPerMinute);
-        lv2_atom_forge_float (&forge, (float) m.bpm);
+        forged.bpm = reinterpret_cast<LV2_Atom_Float*> (at (lv2_atom_forge_float (&forge, (float) m.bpm)));
         lv2_atom_forge_pop (&forge, &object);
     }
 
@@ -300,6 +317,8 @@ void Instance::writeMessages (const BlockMessages& m)
     }
 
     lv2_atom_forge_pop (&forge, &sequence);
+    forged.valid = m.setProperty == 0;
+    forged.position = m.position;
 }
 
 void Instance::run (int frames, const BlockMessages& messages)

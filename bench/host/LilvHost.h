@@ -119,6 +119,15 @@ private:
     LV2_Atom_Forge forge {};
     struct
     {
+        bool valid = false, position = false;
+        LV2_Atom_Long* frame = nullptr;
+        LV2_Atom_Long* bar = nullptr;
+        LV2_Atom_Float* barBeat = nullptr;
+        LV2_Atom_Double* beat = nullptr;
+        LV2_Atom_Float* bpm = nullptr;
+    } forged; // the input sequence as last written, for changing its values in place
+    struct
+    {
         LV2_URID chunk, sequence, position, frame, speed, bar, barBeat, beat, beatUnit, beatsPerBar,
                  beatsPerMinute, patchSet, property, value;
     } ids {};
