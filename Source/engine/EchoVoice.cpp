@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace corvane
 {
@@ -25,6 +26,27 @@ namespace
         }
 
         return ++silentRun <= retireAfter;
+    }
+
+    /** Whether any of a sample's outputs is above the retirement threshold. */
+    inline bool heard (float a, float b, float c) noexcept
+    {
+        return std::abs (a) >= 0.00001f || std::abs (b) >= 0.00001f || std::abs (c) >= 0.00001f;
+    }
+
+    /** count samples of a circular buffer from index `at` on (count at most the buffer's size). */
+    inline void readCircular (const float* buffer, int size, int at, float* out, int count) noexcept
+    {
+        const int first = std::min (count, size - at);
+        std::memcpy (out, buffer + at, sizeof (float) * (size_t) first);
+        std::memcpy (out + first, buffer, sizeof (float) * (size_t) (count - first));
+    }
+
+    inline void writeCircular (float* buffer, int size, int at, const float* in, int count) noexcept
+    {
+        const int first = std::min (count, size - at);
+        std::memcpy (buffer + at, in, sizeof (float) * (size_t) first);
+        std::memcpy (buffer, in + first, sizeof (float) * (size_t) (count - first));
     }
 
     int wrapIndex (int64_t i, int size) noexcept
@@ -92,6 +114,7 @@ void EchoVoice::start (int gear, double bpm, int64_t now) noexcept
             shifter.setup (row.semitones, delaySamples, ctx.grainLength, ctx.searchLength, ctx.matchLength, ctx.matchStride);
 
     startSample = now;
+    cursorSample = -1;
     silentRun = 0;
     releaseSample = never;
     hardFadeCount = -1;
@@ -115,6 +138,17 @@ EchoVoice::Path EchoVoice::path() const noexcept
     if (pingPong)
         return crossCoupled;
     return blur ? blurredMidSide : monoLoop;
+}
+
+EchoVoice::Cursor EchoVoice::cursorFor (int64_t n) const noexcept
+{
+    return n == cursorSample ? cursor : cursorAt (n);
+}
+
+void EchoVoice::keepCursor (const Cursor& c, int64_t n) noexcept
+{
+    cursor = c;
+    cursorSample = n;
 }
 
 EchoVoice::Cursor EchoVoice::cursorAt (int64_t n) const noexcept
@@ -157,7 +191,8 @@ void EchoVoice::run (int64_t n0, int k, const float* envelope, float* sumLeft, f
     int64_t silent = silentRun;
     bool alive = active;
 
-    auto c = cursorAt (n0);
+    auto c = cursorFor (n0);
+    int64_t processed = 0;
 
     for (int done = 0; done < k && alive;)
     {
@@ -264,6 +299,7 @@ void EchoVoice::run (int64_t n0, int k, const float* envelope, float* sumLeft, f
                 alive = false;
 
             c.advance (ringSize, lineSize);
+            ++processed;
             if (! alive)
                 break;
         }
@@ -281,6 +317,7 @@ void EchoVoice::run (int64_t n0, int k, const float* envelope, float* sumLeft, f
     hardFadeCount = hardFade;
     silentRun = silent;
     active = alive;
+    keepCursor (c, n0 + processed);
 }
 
 template <int P>
@@ -310,33 +347,45 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
     bool alive = active;
 
     const int lane = ctx.scratchLength;
-    float* const duck = ctx.scratch;
-    float* const in = duck + lane;      // gated (and diffused) input
+    float* const gains = ctx.scratch;   // ducking gains
+    float* const in = gains + lane;     // gated (and diffused) input
     float* const backL = in + lane;     // read-back, one period ago
-    float* const backR = backL + lane;
+    float* const backR = backL + lane;  // (then the right output after the Haas offset)
     float* const wetL = backR + lane;   // what goes into the lines
     float* const wetR = wetL + lane;
-    float* const outL = wetR + lane;    // the voice's outputs before the Haas offset
-    float* const outR = outL + lane;
+    float* const midSideL = wetR + lane; // the mid/side path's outputs
+    float* const midSideR = midSideL + lane;
 
-    auto c = cursorAt (n0);
+    // The voice's outputs before the Haas offset, by path: a mono loop plays what it writes into
+    // its one line, the cross-coupled path what it writes into each line.
+    const float* const outL = P == blurredMidSide ? midSideL : wetL;
+    const float* const outR = P == blurredMidSide ? midSideR : (P == monoLoop ? wetL : wetR);
 
-    for (int done = 0; done < k && alive;)
+    Cursor c = cursorFor (n0);
+    int done = 0;
+
+    for (; done < k && alive;)
     {
         const int m = std::min ({ k - done, lane, d });
         const int64_t first = n0 + done;
+        const int64_t p0 = c.p;
 
-        if (coefficient != 0.0f)
-            duckGains (duck, envelope + done, coefficient, m);
+        // Input, gated: fades in over `fade` samples from the start, out over as many from the
+        // release; in between it is the history as it is.
+        if (p0 >= fadeInEnd && p0 + m <= release)
+        {
+            readCircular (ring, ringSize, c.ring, in, m);
+        }
+        else if (p0 + m <= start)
+        {
+            std::fill (in, in + m, 0.0f);
+        }
         else
-            std::fill (duck, duck + m, 1.0f);
-
-        // Input, gated: fades in over `fade` samples from the start, out over as many from the release.
         {
             int r = c.ring;
             for (int j = 0; j < m; ++j)
             {
-                const int64_t p = c.p + j;
+                const int64_t p = p0 + j;
                 float x = 0.0f;
                 if (p >= fadeInEnd && p < release)
                 {
@@ -360,7 +409,14 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
             for (int j = 0; j < m; ++j)
                 in[j] = diffuser.process (in[j]);
 
-        // Read-back: all of it was written before this piece.
+        // Read-back: all of it was written before this piece (a mono loop reads one line only).
+        if (first - d >= start)
+        {
+            readCircular (line0, lineSize, c.read, backL, m);
+            if constexpr (P != monoLoop)
+                readCircular (line1, lineSize, c.read, backR, m);
+        }
+        else
         {
             int r = c.read;
             for (int j = 0; j < m; ++j)
@@ -380,8 +436,8 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
             {
                 const float vL = in[j] * gainLeft + f * backR[j];
                 const float vR = in[j] * gainRight + f * backL[j];
-                wetL[j] = outL[j] = lp0.process (hp0.process (vL));
-                wetR[j] = outR[j] = lp1.process (hp1.process (vR));
+                wetL[j] = lp0.process (hp0.process (vL));
+                wetR[j] = lp1.process (hp1.process (vR));
             }
         }
         else
@@ -394,7 +450,7 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
             if constexpr (P == monoLoop)
             {
                 for (int j = 0; j < m; ++j)
-                    wetL[j] = wetR[j] = outL[j] = outR[j] = lp0.process (hp0.process (in[j]));
+                    wetL[j] = lp0.process (hp0.process (in[j]));
             }
             else
             {
@@ -411,43 +467,104 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
                     const float mid = wetL[j];
                     const float side = wetR[j] + 0.25f * decorrelator.process (mid);
                     wetR[j] = side;
-                    outL[j] = mid + side;
-                    outR[j] = mid - side;
+                    midSideL[j] = mid + side;
+                    midSideR[j] = mid - side;
                 }
             }
         }
 
-        // Into the lines, then the Haas offset, the gains and the sums, sample by sample.
-        for (int j = 0; j < m; ++j)
+        // Into the lines. A mono loop's second line is never read: it is not written either.
+        writeCircular (line0, lineSize, c.write, wetL, m);
+        if constexpr (P != monoLoop)
+            writeCircular (line1, lineSize, c.write, wetR, m);
+
+        // The right output T samples behind the left, read back from the left line (all of the
+        // piece is in it by now).
+        const float* right = outR;
+        if (t > 0)
         {
-            const int64_t n = first + j;
-            const int64_t p = c.p;
-            line0[c.write] = wetL[j];
-            line1[c.write] = wetR[j];
-
-            const float left = outL[j];
-            float right = outR[j];
-            if (t > 0)
-                right = n - t < start ? 0.0f : line0[c.haas];
-
-            float gain = lvl * duck[j];
-            if (hardFade >= 0)
+            if (first - t >= start)
             {
-                gain *= (float) hardFade / (float) fade;
-                if (--hardFade < 0)
-                    alive = false;
+                readCircular (line0, lineSize, c.haas, backR, m);
+            }
+            else
+            {
+                int r = c.haas;
+                for (int j = 0; j < m; ++j)
+                {
+                    backR[j] = first + j - t < start ? 0.0f : line0[r];
+                    if (++r == lineSize)
+                        r = 0;
+                }
+            }
+            right = backR;
+        }
+
+        // Ducking gains exp (k e) for the piece; none when the gear is not ducked.
+        if (coefficient != 0.0f)
+            duckGains (gains, envelope + done, coefficient, m);
+
+        // Samples from `watch` on count towards retirement (input position past the release fade).
+        const int64_t watchFrom = std::max<int64_t> (0, std::min<int64_t> (m, release + fade + 1 - p0));
+        const int watch = (int) watchFrom;
+        const bool mayRetire = watch < m && silent + (m - watch) > retireAfter;
+
+        float* const sl = sumLeft + done;
+        float* const sr = sumRight + done;
+        if (hardFade < 0 && ! mayRetire)
+        {
+            if (coefficient != 0.0f)
+            {
+                for (int j = 0; j < m; ++j)
+                {
+                    const float gain = lvl * gains[j];
+                    sl[j] += gain * outL[j];
+                    sr[j] += gain * right[j];
+                }
+            }
+            else
+            {
+                for (int j = 0; j < m; ++j)
+                {
+                    sl[j] += lvl * outL[j];
+                    sr[j] += lvl * right[j];
+                }
             }
 
-            sumLeft[done + j] += gain * left;
-            sumRight[done + j] += gain * right;
-
-            if (p > release + fade && ! stillSounding ({ left, right, outR[j] }, silent, retireAfter))
-                alive = false;
-
-            c.advance (ringSize, lineSize);
-            if (! alive)
-                break;
+            // The run of near-silence goes on from the last sample heard.
+            if (watch < m)
+            {
+                int j = m - 1;
+                while (j >= watch && ! heard (outL[j], right[j], outR[j]))
+                    --j;
+                silent = j >= watch ? m - 1 - j : silent + (m - watch);
+            }
         }
+        else
+        {
+            // Fading out, or about to retire: sample by sample, stopping where the voice frees.
+            for (int j = 0; j < m; ++j)
+            {
+                float gain = lvl * (coefficient != 0.0f ? gains[j] : 1.0f);
+                if (hardFade >= 0)
+                {
+                    gain *= (float) hardFade / (float) fade;
+                    if (--hardFade < 0)
+                        alive = false;
+                }
+
+                sl[j] += gain * outL[j];
+                sr[j] += gain * right[j];
+
+                if (j >= watch && ! stillSounding ({ outL[j], right[j], outR[j] }, silent, retireAfter))
+                    alive = false;
+
+                if (! alive)
+                    break;
+            }
+        }
+
+        c.advanceBy (m, ringSize, lineSize);
         done += m;
     }
 
@@ -462,6 +579,7 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
     hardFadeCount = hardFade;
     silentRun = silent;
     active = alive;
+    keepCursor (c, n0 + done);
 }
 
 void EchoVoice::processRun (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept

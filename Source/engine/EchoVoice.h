@@ -87,10 +87,30 @@ private:
             if (++read == lineSize) read = 0;
             if (++haas == lineSize) haas = 0;
         }
+
+        /** m samples on; m is at most the ring's and the lines' size. */
+        void advanceBy (int m, int ringSize, int lineSize) noexcept
+        {
+            p += m;
+            ring = step (ring, m, ringSize);
+            write = step (write, m, lineSize);
+            read = step (read, m, lineSize);
+            haas = step (haas, m, lineSize);
+        }
+
+        static int step (int index, int m, int size) noexcept
+        {
+            index += m;
+            return index >= size ? index - size : index;
+        }
     };
 
     Path path() const noexcept;
     Cursor cursorAt (int64_t n) const noexcept;
+
+    /** The cursor for sample n: the one kept by the last run when n follows on from it. */
+    Cursor cursorFor (int64_t n) const noexcept;
+    void keepCursor (const Cursor& c, int64_t n) noexcept;
 
     /** Sample by sample, every path: the reference form, and the pitched voice's. */
     template <int P>
@@ -102,6 +122,8 @@ private:
     void runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept;
 
     const VoiceContext* context = nullptr;
+    Cursor cursor {};
+    int64_t cursorSample = -1; // the sample `cursor` stands at; -1 = none kept
 };
 
 } // namespace corvane
