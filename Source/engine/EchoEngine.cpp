@@ -242,15 +242,26 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
     std::copy (mono, mono + firstPart, inputRing.data() + ringIndex);
     std::copy (mono + firstPart, mono + k, inputRing.data());
 
-    // The follower takes the chunk's levels in one vectorised pass, then runs its envelope.
-    follower.process (mono, envelopeScratch.data(), k);
+    // The follower takes the chunk's levels in one vectorised pass; its envelope steps are taken
+    // in the first voice's filter loop, beside the filters' own. Every later voice finds the
+    // envelopes of the whole chunk ready.
+    float* const envelopes = envelopeScratch.data();
+    VoiceFollower::levels (mono, envelopes, k);
+    VoiceFollower::Steps envelopeSteps (follower, envelopes);
 
     std::fill (wetLeft.begin(), wetLeft.begin() + k, 0.0f);
     std::fill (wetRight.begin(), wetRight.begin() + k, 0.0f);
 
     for (auto& voice : voices)
-        if (voice.active)
-            voice.processRun (n0, k, envelopeScratch.data(), wetLeft.data(), wetRight.data());
+    {
+        if (! voice.active)
+            continue;
+        const bool first = envelopeSteps.position() == 0;
+        voice.processRun (n0, k, envelopes, wetLeft.data(), wetRight.data(), first ? &envelopeSteps : nullptr);
+        envelopeSteps.runTo (k);
+    }
+    envelopeSteps.runTo (k);
+    envelopeSteps.finish();
 
     // Dry and wet mixed with their ramps (a constant pair once both have settled).
     const float* const sumL = wetLeft.data();

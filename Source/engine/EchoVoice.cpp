@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace corvane
 {
@@ -320,11 +321,12 @@ void EchoVoice::run (int64_t n0, int k, const float* envelope, float* sumLeft, f
     keepCursor (c, n0 + processed);
 }
 
-template <int P>
-void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept
+template <int P, typename Alongside>
+void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& steps) noexcept
 {
     static_assert (P != crossCoupledPitched, "the shifters read the lines sample by sample");
     const auto& ctx = *context;
+    Alongside alongside = steps; // a local, so that its state stays in registers
 
     Biquad hp0 = highPass[0], hp1 = highPass[1], lp0 = lowPass[0], lp1 = lowPass[1];
     auto diffuser = inputDiffuser.run();
@@ -438,6 +440,7 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
                 const float vR = in[j] * gainRight + f * backL[j];
                 wetL[j] = lp0.process (hp0.process (vL));
                 wetR[j] = lp1.process (hp1.process (vR));
+                alongside.next();
             }
         }
         else
@@ -450,7 +453,10 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
             if constexpr (P == monoLoop)
             {
                 for (int j = 0; j < m; ++j)
+                {
                     wetL[j] = lp0.process (hp0.process (in[j]));
+                    alongside.next();
+                }
             }
             else
             {
@@ -461,6 +467,7 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
                 {
                     wetL[j] = lp0.process (hp0.process (in[j]));
                     wetR[j] = lp1.process (hp1.process (f * backR[j]));
+                    alongside.next();
                 }
                 for (int j = 0; j < m; ++j)
                 {
@@ -580,16 +587,41 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
     silentRun = silent;
     active = alive;
     keepCursor (c, n0 + done);
+    steps = alongside;
 }
 
-void EchoVoice::processRun (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept
+namespace
 {
+    struct NothingAlongside
+    {
+        void next() noexcept {}
+    };
+}
+
+void EchoVoice::processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,
+                            VoiceFollower::Steps* alongside) noexcept
+{
+    const auto staged = [&] (auto pathConstant) {
+        constexpr int P = decltype (pathConstant)::value;
+        if (alongside != nullptr)
+            runStaged<P> (n0, k, envelope, sumLeft, sumRight, *alongside);
+        else
+        {
+            NothingAlongside nothing;
+            runStaged<P> (n0, k, envelope, sumLeft, sumRight, nothing);
+        }
+    };
+
     switch (path())
     {
-        case monoLoop:            runStaged<monoLoop> (n0, k, envelope, sumLeft, sumRight); break;
-        case crossCoupled:        runStaged<crossCoupled> (n0, k, envelope, sumLeft, sumRight); break;
-        case crossCoupledPitched: run<crossCoupledPitched> (n0, k, envelope, sumLeft, sumRight); break;
-        case blurredMidSide:      runStaged<blurredMidSide> (n0, k, envelope, sumLeft, sumRight); break;
+        case monoLoop:            staged (std::integral_constant<int, monoLoop>()); break;
+        case crossCoupled:        staged (std::integral_constant<int, crossCoupled>()); break;
+        case blurredMidSide:      staged (std::integral_constant<int, blurredMidSide>()); break;
+        case crossCoupledPitched:
+            if (alongside != nullptr)
+                alongside->runTo (k);
+            run<crossCoupledPitched> (n0, k, envelope, sumLeft, sumRight);
+            break;
     }
 }
 

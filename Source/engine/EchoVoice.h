@@ -3,6 +3,7 @@
 #include "Allpass.h"
 #include "Biquad.h"
 #include "PitchShifter.h"
+#include "VoiceFollower.h"
 
 #include <cstdint>
 #include <vector>
@@ -44,8 +45,13 @@ public:
     /** One sample at absolute index n with follower envelope e; adds the voice's output to the sums. */
     void processSample (int64_t n, float envelope, float& sumLeft, float& sumRight) noexcept;
 
-    /** Samples n0 .. n0 + k - 1, the same as k calls of processSample; stops early when the voice frees. */
-    void processRun (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept;
+    /** Samples n0 .. n0 + k - 1, the same as k calls of processSample; stops early when the voice frees.
+        With `alongside`, the follower's envelope steps that turn `envelope` from levels into
+        envelopes are taken here, one in each sample of the voice's filter loop, so that the two
+        chains of dependent steps overlap; each piece's envelopes are ready before the voice's
+        ducking reads them. On return they are done at least as far as the voice ran. */
+    void processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,
+                     VoiceFollower::Steps* alongside = nullptr) noexcept;
 
     std::size_t memoryBytes() const noexcept;
 
@@ -118,8 +124,8 @@ private:
 
     /** The same for the unpitched paths, stage by stage over pieces no longer than the delay
         (each piece reads back only what earlier pieces wrote), so that samples overlap. */
-    template <int P>
-    void runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept;
+    template <int P, typename Alongside>
+    void runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& alongside) noexcept;
 
     const VoiceContext* context = nullptr;
     Cursor cursor {};

@@ -5,6 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define CORVANE_FOLLOWER_SSE2 1
+#else
+ #define CORVANE_FOLLOWER_SSE2 0
+#endif
+
 namespace corvane
 {
 
@@ -30,6 +37,11 @@ public:
     /** The same as count calls of update: the envelope after each of count input samples. The
         levels are taken first in a loop that vectorises, then the envelope runs over them. */
     void process (const float* input, float* envelopes, int count) noexcept;
+
+    /** The levels of count input samples, in dB, in a loop that vectorises: the first half of process. */
+    static void levels (const float* input, float* levelsDb, int count) noexcept;
+
+    class Steps;
 
     /** Input level in dB: 20 log10 |m|, or -200 at or below 1e-10 (which is 20 log10 1e-10). */
     static float level (float m) noexcept
@@ -66,6 +78,8 @@ public:
     float presence = 0.0f;
 
 private:
+    friend class Steps;
+
     // Peak, presence and envelope after one sample of the given level.
     float step (float levelDb, float e, float& peak, float& p) const noexcept
     {
@@ -80,6 +94,84 @@ private:
 
     double sampleRate = 44100.0;
     double tempo = 120.0;
+};
+
+/** The second half of process, one sample at a time: turns a run of levels (in dB) into envelopes
+    in place. Each sample's envelope depends on the one before, so a loop of these steps waits on
+    itself; taken in the same loop as other work of that kind (a voice's filters), the two overlap.
+    The steps are written without a branch: both ways of the envelope are worked out and one is
+    selected by a mask, since on noise the presence jumps above and below the envelope at random
+    and a branch would mispredict on every other sample. Each max and min takes its operands in the
+    order that gives std::max and std::min exactly (the second when the first is not larger), so
+    the envelopes are those of VoiceFollower::update. */
+class VoiceFollower::Steps
+{
+public:
+    Steps (VoiceFollower& f, float* levelsToEnvelopes) noexcept
+        : follower (&f), values (levelsToEnvelopes)
+    {
+#if CORVANE_FOLLOWER_SSE2
+        decay = _mm_set_ss (f.peakDecayPerSample);
+        attack = _mm_set_ss (f.attackCoefficient);
+        release = _mm_set_ss (f.releasePerSample);
+        e = _mm_set_ss (f.envelope);
+        peak = _mm_set_ss (f.peakDb);
+        p = _mm_set_ss (f.presence);
+#endif
+    }
+
+    // A copy may be taken into a loop as a local, where its state stays in registers, and
+    // assigned back when the loop ends; the state reaches the follower through finish().
+    Steps (const Steps&) = default;
+    Steps& operator= (const Steps&) = default;
+
+    /** The next sample's envelope. */
+    void next() noexcept
+    {
+#if CORVANE_FOLLOWER_SSE2
+        const __m128 levelDb = _mm_load_ss (values + done);
+        peak = _mm_max_ss (_mm_sub_ss (peak, decay), _mm_max_ss (_mm_set_ss (-70.0f), levelDb));
+        p = _mm_div_ss (_mm_sub_ss (levelDb, _mm_sub_ss (peak, _mm_set_ss (30.0f))), _mm_set_ss (18.0f));
+        p = _mm_min_ss (_mm_set_ss (1.0f), _mm_max_ss (_mm_setzero_ps(), p));
+
+        const __m128 rise = _mm_add_ss (e, _mm_mul_ss (_mm_sub_ss (p, e), attack));
+        const __m128 fall = _mm_max_ss (p, _mm_sub_ss (e, release));
+        const __m128 rising = _mm_cmpgt_ss (p, e);
+        e = _mm_or_ps (_mm_and_ps (rising, rise), _mm_andnot_ps (rising, fall));
+        _mm_store_ss (values + done, e);
+#else
+        values[done] = follower->step (values[done], follower->envelope, follower->peakDb, follower->presence);
+        follower->envelope = values[done];
+#endif
+        ++done;
+    }
+
+    /** Steps on until `end` samples are done. */
+    void runTo (int end) noexcept
+    {
+        while (done < end)
+            next();
+    }
+
+    int position() const noexcept { return done; }
+
+    /** Hands the state back to the follower. */
+    void finish() noexcept
+    {
+#if CORVANE_FOLLOWER_SSE2
+        follower->envelope = _mm_cvtss_f32 (e);
+        follower->peakDb = _mm_cvtss_f32 (peak);
+        follower->presence = _mm_cvtss_f32 (p);
+#endif
+    }
+
+private:
+    VoiceFollower* follower;
+    float* values;
+    int done = 0;
+#if CORVANE_FOLLOWER_SSE2
+    __m128 decay, attack, release, e, peak, p;
+#endif
 };
 
 } // namespace corvane
