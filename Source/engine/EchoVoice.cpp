@@ -1,5 +1,6 @@
 #include "EchoVoice.h"
 
+#include "BiquadPair.h"
 #include "FastMath.h"
 #include "GearVoicing.h"
 
@@ -328,7 +329,9 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
     const auto& ctx = *context;
     Alongside alongside = steps; // a local, so that its state stays in registers
 
-    Biquad hp0 = highPass[0], hp1 = highPass[1], lp0 = lowPass[0], lp1 = lowPass[1];
+    // A mono loop filters one channel; the other paths filter two side by side.
+    Biquad hp0 = highPass[0], lp0 = lowPass[0];
+    BiquadPair highPasses (highPass[0], highPass[1]), lowPasses (lowPass[0], lowPass[1]);
     auto diffuser = inputDiffuser.run();
     auto decorrelator = sideDecorrelator.run();
     auto allpassA = blurA.run();
@@ -438,8 +441,9 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
             {
                 const float vL = in[j] * gainLeft + f * backR[j];
                 const float vR = in[j] * gainRight + f * backL[j];
-                wetL[j] = lp0.process (hp0.process (vL));
-                wetR[j] = lp1.process (hp1.process (vR));
+                const auto w = lowPasses.process (highPasses.process (samplePair (vL, vR)));
+                wetL[j] = firstOf (w);
+                wetR[j] = secondOf (w);
                 alongside.next();
             }
         }
@@ -465,8 +469,9 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
                     in[j] = allpassB.process (allpassA.process (in[j]));
                 for (int j = 0; j < m; ++j)
                 {
-                    wetL[j] = lp0.process (hp0.process (in[j]));
-                    wetR[j] = lp1.process (hp1.process (f * backR[j]));
+                    const auto w = lowPasses.process (highPasses.process (samplePair (in[j], f * backR[j])));
+                    wetL[j] = firstOf (w);  // mid
+                    wetR[j] = secondOf (w); // the side's recirculation
                     alongside.next();
                 }
                 for (int j = 0; j < m; ++j)
@@ -575,10 +580,16 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
         done += m;
     }
 
-    highPass[0] = hp0;
-    highPass[1] = hp1;
-    lowPass[0] = lp0;
-    lowPass[1] = lp1;
+    if constexpr (P == monoLoop)
+    {
+        highPass[0] = hp0;
+        lowPass[0] = lp0;
+    }
+    else
+    {
+        highPasses.storeStates (highPass[0], highPass[1]);
+        lowPasses.storeStates (lowPass[0], lowPass[1]);
+    }
     inputDiffuser.finishRun (diffuser);
     sideDecorrelator.finishRun (decorrelator);
     blurA.finishRun (allpassA);
