@@ -118,12 +118,12 @@ private:
     Cursor cursorFor (int64_t n) const noexcept;
     void keepCursor (const Cursor& c, int64_t n) noexcept;
 
-    /** Sample by sample, every path: the reference form, and the pitched voice's. */
+    /** Sample by sample, every path: the reference form that processSample runs. */
     template <int P>
     void run (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept;
 
-    /** The same for the unpitched paths, stage by stage over pieces no longer than the delay
-        (each piece reads back only what earlier pieces wrote), so that samples overlap. */
+    /** The same over a chunk, stage by stage over pieces of samples (EchoVoiceRun.cpp); the
+        follower's envelope steps, when given, run in its filter loop. */
     template <int P, typename Alongside>
     void runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& alongside) noexcept;
 

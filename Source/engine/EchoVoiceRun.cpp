@@ -1,0 +1,353 @@
+// A voice over a chunk, stage by stage: the same arithmetic as EchoVoice::run, sample by sample,
+// in the same order for each sample, but each stage runs over a piece of samples before the next.
+#include "EchoVoice.h"
+
+#include "BiquadPair.h"
+#include "VoiceKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+namespace corvane
+{
+
+namespace
+{
+    /** sum += gain x values over a run. */
+    inline void addScaled (float* __restrict sum, const float* __restrict values, float gain, int count) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+            sum[j] += gain * values[j];
+    }
+
+    /** sum += (level x gains) x values over a run (the gain is formed first, as sample by sample). */
+    inline void addScaled (float* __restrict sum, const float* __restrict values, float level,
+                           const float* __restrict gains, int count) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const float gain = level * gains[j];
+            sum[j] += gain * values[j];
+        }
+    }
+
+    struct NothingAlongside
+    {
+        void next() noexcept {}
+        void runTo (int) noexcept {}
+    };
+}
+
+// Samples are taken in pieces that are contiguous in the input history and in the lines, so each
+// stage reads and writes them in place, and no longer than the delay (no longer than the pitch
+// shifters' nearest reach for a pitched voice): everything a piece reads back was written before it.
+template <int P, typename Alongside>
+void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& steps) noexcept
+{
+    constexpr bool isPitched = P == crossCoupledPitched;
+    constexpr bool crossed = P == crossCoupled || P == crossCoupledPitched;
+    const auto& ctx = *context;
+    Alongside alongside = steps; // a local, so that its state stays in registers
+
+    // A mono loop filters one channel; the other paths filter two side by side.
+    Biquad hp0 = highPass[0], lp0 = lowPass[0];
+    BiquadPair highPasses (highPass[0], highPass[1]), lowPasses (lowPass[0], lowPass[1]);
+    auto diffuser = inputDiffuser.run();
+    auto decorrelator = sideDecorrelator.run();
+    auto allpassA = blurA.run();
+    auto allpassB = blurB.run();
+
+    const float f = feedback, gainLeft = leftInputGain, gainRight = rightInputGain, lvl = level;
+    const float coefficient = duckCoefficient;
+    const bool diffuse = diffuseInput, clip = saturate;
+    const int d = delaySamples, t = haasSamples, fade = ctx.fadeLength;
+    const int64_t start = startSample, release = releaseSample, fadeInEnd = start + fade;
+    const int64_t retireAfter = (int64_t) t + 64 + d + (isPitched ? ctx.searchLength + ctx.grainLength : 0);
+    const float* const ring = ctx.inputRing;
+    const int ringSize = ctx.ringSize, lineSize = ctx.lineSize;
+    float* const line0 = lines[0].data();
+    float* const line1 = lines[1].data();
+    int hardFade = hardFadeCount;
+    int64_t silent = silentRun;
+    bool alive = active;
+
+    // How far back a pitched voice's shifters may read or search: their heads stay within half the
+    // search span and a grain's drift of the centre offset, plus the match window and the
+    // interpolation's taps.
+    int longest = d;
+    if constexpr (isPitched)
+    {
+        const auto& shifter = shifters[0];
+        const int reach = (int) std::ceil (shifter.search * 0.5 + std::abs (shifter.rate) * shifter.grain) + shifter.match + 8;
+        longest = std::max (1, d - reach);
+    }
+
+    const int lane = ctx.scratchLength;
+    float* const gains = ctx.scratch;       // ducking gains
+    float* const in = gains + lane;         // gated (and diffused, and fed back) input
+    float* const backL = in + lane;         // read-back where it is not read in place
+    float* const backR = backL + lane;
+    float* const haasR = backR + lane;      // the right output behind the Haas offset, likewise
+    float* const sideIn = haasR + lane;     // the mid/side path's side before its decorrelation
+    float* const midSideL = sideIn + lane;  // the mid/side path's outputs
+    float* const midSideR = midSideL + lane;
+
+    Cursor c = cursorFor (n0);
+    int done = 0;
+
+    while (done < k && alive)
+    {
+        int m = std::min ({ k - done, lane, longest, ringSize - c.ring, lineSize - c.write, lineSize - c.read });
+        if (t > 0)
+            m = std::min (m, lineSize - c.haas);
+
+        const int64_t first = n0 + done;
+        const int64_t p0 = c.p;
+
+        // Input, gated: fades in over `fade` samples from the start, out over as many from the
+        // release; in between it is the history as it is.
+        const float* input = in;
+        if (p0 >= fadeInEnd && p0 + m <= release)
+        {
+            input = ring + c.ring;
+        }
+        else if (p0 + m <= start)
+        {
+            std::fill (in, in + m, 0.0f);
+        }
+        else
+        {
+            for (int j = 0; j < m; ++j)
+            {
+                const int64_t p = p0 + j;
+                float x = 0.0f;
+                if (p >= fadeInEnd && p < release)
+                {
+                    x = ring[c.ring + j];
+                }
+                else if (p >= start)
+                {
+                    float g = std::min (1.0f, (float) (p - start) / (float) fade);
+                    if (p >= release)
+                        g *= std::max (0.0f, 1.0f - (float) (p - release) / (float) fade);
+                    if (g > 0.0f)
+                        x = g * ring[c.ring + j];
+                }
+                in[j] = x;
+            }
+        }
+
+        if (diffuse)
+        {
+            for (int j = 0; j < m; ++j)
+                in[j] = diffuser.process (input[j]);
+            input = in;
+        }
+
+        // Read-back: one period ago in place, or through the pitch shifters.
+        const float* readL = line0 + c.read;
+        const float* readR = line1 + c.read;
+        if constexpr (isPitched)
+        {
+            const LineView left { line0, lineSize, start }, right { line1, lineSize, start };
+            for (int j = 0; j < m; ++j)
+                backL[j] = shifters[0].read (left, first + j);
+            for (int j = 0; j < m; ++j)
+                backR[j] = shifters[1].read (right, first + j);
+            readL = backL;
+            readR = backR;
+        }
+        else if (first - d < start)
+        {
+            for (int j = 0; j < m; ++j)
+            {
+                const bool written = first + j - d >= start;
+                backL[j] = written ? readL[j] : 0.0f;
+                backR[j] = written ? readR[j] : 0.0f;
+            }
+            readL = backL;
+            readR = backR;
+        }
+
+        // The path, writing straight into the lines. A mono loop's second line is never read and
+        // is not written.
+        float* const writeL = line0 + c.write;
+        float* const writeR = line1 + c.write;
+        if constexpr (crossed)
+        {
+            // Each pass crosses to the other side.
+            for (int j = 0; j < m; ++j)
+            {
+                const float vL = input[j] * gainLeft + f * readR[j];
+                const float vR = input[j] * gainRight + f * readL[j];
+                const auto w = lowPasses.process (highPasses.process (samplePair (vL, vR)));
+                writeL[j] = firstOf (w);
+                writeR[j] = secondOf (w);
+                alongside.next();
+            }
+        }
+        else
+        {
+            for (int j = 0; j < m; ++j)
+                in[j] = input[j] + f * readL[j];
+            if (clip)
+                softClipRun (in, m);
+
+            if constexpr (P == monoLoop)
+            {
+                for (int j = 0; j < m; ++j)
+                {
+                    writeL[j] = lp0.process (hp0.process (in[j]));
+                    alongside.next();
+                }
+            }
+            else
+            {
+                // Mid loop through two allpasses; the side recirculates in the second line and grows.
+                for (int j = 0; j < m; ++j)
+                    in[j] = allpassB.process (allpassA.process (in[j]));
+                for (int j = 0; j < m; ++j)
+                {
+                    const auto w = lowPasses.process (highPasses.process (samplePair (in[j], f * readR[j])));
+                    writeL[j] = firstOf (w);
+                    sideIn[j] = secondOf (w);
+                    alongside.next();
+                }
+                for (int j = 0; j < m; ++j)
+                {
+                    const float mid = writeL[j];
+                    const float side = sideIn[j] + 0.25f * decorrelator.process (mid);
+                    writeR[j] = side;
+                    midSideL[j] = mid + side;
+                    midSideR[j] = mid - side;
+                }
+            }
+        }
+
+        // The voice's outputs: what a pitched voice reads back, what the mono or cross-coupled
+        // path writes, the mid/side path's sum and difference.
+        const float* const outL = isPitched ? readL : (P == blurredMidSide ? midSideL : writeL);
+        const float* const outR = isPitched ? readR : (P == blurredMidSide ? midSideR : (P == monoLoop ? writeL : writeR));
+
+        // The right output T samples behind the left, read back from the left line (which holds
+        // all of this piece by now).
+        const float* right = outR;
+        if (t > 0)
+        {
+            right = line0 + c.haas;
+            if (first - t < start)
+            {
+                for (int j = 0; j < m; ++j)
+                    haasR[j] = first + j - t < start ? 0.0f : right[j];
+                right = haasR;
+            }
+        }
+
+        // Ducking gains exp (k e) for the piece; none when the gear is not ducked.
+        if (coefficient != 0.0f)
+            duckGains (gains, envelope + done, coefficient, m);
+
+        // Samples from `watch` on count towards retirement (input position past the release fade).
+        const int watch = (int) std::max<int64_t> (0, std::min<int64_t> (m, release + fade + 1 - p0));
+        const bool mayRetire = watch < m && silent + (m - watch) > retireAfter;
+
+        float* const sl = sumLeft + done;
+        float* const sr = sumRight + done;
+        if (hardFade < 0 && ! mayRetire)
+        {
+            if (coefficient != 0.0f)
+            {
+                addScaled (sl, outL, lvl, gains, m);
+                addScaled (sr, right, lvl, gains, m);
+            }
+            else
+            {
+                addScaled (sl, outL, lvl, m);
+                addScaled (sr, right, lvl, m);
+            }
+
+            // The run of near-silence goes on from the last sample heard.
+            if (watch < m)
+            {
+                int j = m - 1;
+                while (j >= watch && ! heard (outL[j], right[j], outR[j]))
+                    --j;
+                silent = j >= watch ? m - 1 - j : silent + (m - watch);
+            }
+        }
+        else
+        {
+            // Fading out, or about to retire: sample by sample, stopping where the voice frees.
+            for (int j = 0; j < m; ++j)
+            {
+                float gain = lvl * (coefficient != 0.0f ? gains[j] : 1.0f);
+                if (hardFade >= 0)
+                {
+                    gain *= (float) hardFade / (float) fade;
+                    if (--hardFade < 0)
+                        alive = false;
+                }
+
+                sl[j] += gain * outL[j];
+                sr[j] += gain * right[j];
+
+                if (j >= watch && ! stillSounding ({ outL[j], right[j], outR[j] }, silent, retireAfter))
+                    alive = false;
+
+                if (! alive)
+                    break;
+            }
+        }
+
+        c.advanceBy (m, ringSize, lineSize);
+        done += m;
+    }
+
+    if constexpr (P == monoLoop)
+    {
+        highPass[0] = hp0;
+        lowPass[0] = lp0;
+    }
+    else
+    {
+        highPasses.storeStates (highPass[0], highPass[1]);
+        lowPasses.storeStates (lowPass[0], lowPass[1]);
+    }
+    inputDiffuser.finishRun (diffuser);
+    sideDecorrelator.finishRun (decorrelator);
+    blurA.finishRun (allpassA);
+    blurB.finishRun (allpassB);
+    hardFadeCount = hardFade;
+    silentRun = silent;
+    active = alive;
+    keepCursor (c, n0 + done);
+    steps = alongside;
+}
+
+void EchoVoice::processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,
+                            VoiceFollower::Steps* alongside) noexcept
+{
+    const auto staged = [&] (auto pathConstant) {
+        constexpr int P = decltype (pathConstant)::value;
+        if (alongside != nullptr)
+        {
+            runStaged<P> (n0, k, envelope, sumLeft, sumRight, *alongside);
+        }
+        else
+        {
+            NothingAlongside nothing;
+            runStaged<P> (n0, k, envelope, sumLeft, sumRight, nothing);
+        }
+    };
+
+    switch (path())
+    {
+        case monoLoop:            staged (std::integral_constant<int, monoLoop>()); break;
+        case crossCoupled:        staged (std::integral_constant<int, crossCoupled>()); break;
+        case crossCoupledPitched: staged (std::integral_constant<int, crossCoupledPitched>()); break;
+        case blurredMidSide:      staged (std::integral_constant<int, blurredMidSide>()); break;
+    }
+}
+
+} // namespace corvane
