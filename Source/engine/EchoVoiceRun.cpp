@@ -151,10 +151,8 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
         if constexpr (isPitched)
         {
             const LineView left { line0, lineSize, start }, right { line1, lineSize, start };
-            for (int j = 0; j < m; ++j)
-                backL[j] = shifters[0].read (left, first + j);
-            for (int j = 0; j < m; ++j)
-                backR[j] = shifters[1].read (right, first + j);
+            shifters[0].readRun (left, first, m, backL);
+            shifters[1].readRun (right, first, m, backR);
             readL = backL;
             readR = backR;
         }

@@ -1,5 +1,6 @@
 #include "PitchShifter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #ifndef CORVANE_SHIFTER_SSE2
@@ -15,6 +16,46 @@
 
 namespace corvane
 {
+
+#if CORVANE_SHIFTER_SSE2
+namespace
+{
+    /** The four taps around each head's position from four samples at each of two addresses, as
+        doubles: head 0 in the low lane, head 1 in the high lane. */
+    inline void loadTaps (const float* head0, const float* head1, __m128d& a, __m128d& b, __m128d& c, __m128d& d) noexcept
+    {
+        const __m128 f0 = _mm_loadu_ps (head0);
+        const __m128 f1 = _mm_loadu_ps (head1);
+        const __m128d ab0 = _mm_cvtps_pd (f0), cd0 = _mm_cvtps_pd (_mm_movehl_ps (f0, f0));
+        const __m128d ab1 = _mm_cvtps_pd (f1), cd1 = _mm_cvtps_pd (_mm_movehl_ps (f1, f1));
+        a = _mm_unpacklo_pd (ab0, ab1);
+        b = _mm_unpackhi_pd (ab0, ab1);
+        c = _mm_unpacklo_pd (cd0, cd1);
+        d = _mm_unpackhi_pd (cd0, cd1);
+    }
+
+    /** Both heads' Catmull-Rom reads at fractions t, each under its window 0.5 - 0.5 re, summed;
+        the window phasors (re, im) step on by one sample. The same operations in the same order
+        as the plain form in read(). */
+    inline double mixHeads (__m128d a, __m128d b, __m128d c, __m128d d, __m128d t,
+                            __m128d& re, __m128d& im, __m128d stepRe, __m128d stepIm) noexcept
+    {
+        const auto k = [] (double v) { return _mm_set1_pd (v); };
+        const __m128d cubic = _mm_sub_pd (_mm_add_pd (_mm_sub_pd (a, _mm_mul_pd (k (2.5), b)), _mm_mul_pd (k (2.0), c)), _mm_mul_pd (k (0.5), d));
+        const __m128d square = _mm_add_pd (_mm_mul_pd (k (1.5), _mm_sub_pd (b, c)), _mm_mul_pd (k (0.5), _mm_sub_pd (d, a)));
+        __m128d y = _mm_mul_pd (_mm_add_pd (cubic, _mm_mul_pd (square, t)), t);
+        y = _mm_add_pd (_mm_mul_pd (_mm_add_pd (y, _mm_mul_pd (k (0.5), _mm_sub_pd (c, a))), t), b);
+
+        const __m128d w = _mm_sub_pd (k (0.5), _mm_mul_pd (k (0.5), re));
+        const __m128d nextRe = _mm_sub_pd (_mm_mul_pd (re, stepRe), _mm_mul_pd (im, stepIm));
+        im = _mm_add_pd (_mm_mul_pd (im, stepRe), _mm_mul_pd (re, stepIm));
+        re = nextRe;
+
+        const __m128d yw = _mm_mul_pd (y, w);
+        return _mm_cvtsd_f64 (yw) + _mm_cvtsd_f64 (_mm_unpackhi_pd (yw, yw));
+    }
+}
+#endif
 
 void HannPhasor::reset (int newPhase, int newLength) noexcept
 {
@@ -108,18 +149,11 @@ float PitchShifter::read (const LineView& line, int64_t n) noexcept
     }
 
 #if CORVANE_SHIFTER_SSE2
-    // Both heads side by side in the two lanes; the same operations in the same order as below.
+    // Both heads side by side in the two lanes.
     __m128d a, b, c, d;
     if (inside0 && inside1)
     {
-        const __m128 f0 = _mm_loadu_ps (samples + readSlot[0] - 1);
-        const __m128 f1 = _mm_loadu_ps (samples + readSlot[1] - 1);
-        const __m128d ab0 = _mm_cvtps_pd (f0), cd0 = _mm_cvtps_pd (_mm_movehl_ps (f0, f0));
-        const __m128d ab1 = _mm_cvtps_pd (f1), cd1 = _mm_cvtps_pd (_mm_movehl_ps (f1, f1));
-        a = _mm_unpacklo_pd (ab0, ab1);
-        b = _mm_unpackhi_pd (ab0, ab1);
-        c = _mm_unpacklo_pd (cd0, cd1);
-        d = _mm_unpackhi_pd (cd0, cd1);
+        loadTaps (samples + readSlot[0] - 1, samples + readSlot[1] - 1, a, b, c, d);
     }
     else
     {
@@ -129,31 +163,20 @@ float PitchShifter::read (const LineView& line, int64_t n) noexcept
         d = _mm_loadu_pd (tap[3]);
     }
 
-    const auto k = [] (double v) { return _mm_set1_pd (v); };
-    const __m128d t = _mm_loadu_pd (readFraction);
-    const __m128d cubic = _mm_sub_pd (_mm_add_pd (_mm_sub_pd (a, _mm_mul_pd (k (2.5), b)), _mm_mul_pd (k (2.0), c)), _mm_mul_pd (k (0.5), d));
-    const __m128d square = _mm_add_pd (_mm_mul_pd (k (1.5), _mm_sub_pd (b, c)), _mm_mul_pd (k (0.5), _mm_sub_pd (d, a)));
-    __m128d y = _mm_mul_pd (_mm_add_pd (cubic, _mm_mul_pd (square, t)), t);
-    y = _mm_add_pd (_mm_mul_pd (_mm_add_pd (y, _mm_mul_pd (k (0.5), _mm_sub_pd (c, a))), t), b);
-
-    const __m128d re = _mm_set_pd (window[1].re, window[0].re);
-    const __m128d im = _mm_set_pd (window[1].im, window[0].im);
+    __m128d re = _mm_set_pd (window[1].re, window[0].re);
+    __m128d im = _mm_set_pd (window[1].im, window[0].im);
     const __m128d stepRe = _mm_set_pd (window[1].stepRe, window[0].stepRe);
     const __m128d stepIm = _mm_set_pd (window[1].stepIm, window[0].stepIm);
-    const __m128d w = _mm_sub_pd (k (0.5), _mm_mul_pd (k (0.5), re));
-    const __m128d nextRe = _mm_sub_pd (_mm_mul_pd (re, stepRe), _mm_mul_pd (im, stepIm));
-    const __m128d nextIm = _mm_add_pd (_mm_mul_pd (im, stepRe), _mm_mul_pd (re, stepIm));
-    double reOut[2], imOut[2], yw[2];
-    _mm_storeu_pd (reOut, nextRe);
-    _mm_storeu_pd (imOut, nextIm);
-    _mm_storeu_pd (yw, _mm_mul_pd (y, w));
+    const float result = (float) mixHeads (a, b, c, d, _mm_loadu_pd (readFraction), re, im, stepRe, stepIm);
+    double reOut[2], imOut[2];
+    _mm_storeu_pd (reOut, re);
+    _mm_storeu_pd (imOut, im);
     for (int h = 0; h < 2; ++h)
     {
         window[h].re = reOut[h];
         window[h].im = imOut[h];
         ++window[h].phase;
     }
-    const float result = (float) (yw[0] + yw[1]);
 #else
     if (inside0 && inside1)
         for (int k = 0; k < 2; ++k)
@@ -194,6 +217,85 @@ float PitchShifter::read (const LineView& line, int64_t n) noexcept
     }
 
     return result;
+}
+
+void PitchShifter::readRun (const LineView& line, int64_t n0, int count, float* out) noexcept
+{
+    const int size = line.size;
+    int j = 0;
+
+    while (j < count)
+    {
+        const int64_t n = n0 + j;
+
+        // A stretch in which neither head starts a grain or needs placing and both read whole
+        // taps inside the line (the slots climb by at most two a sample and never wrap in it);
+        // anything else takes one sample of the plain read.
+        int stretch = std::min (count - j, std::min (grain - headPhase[0], grain - headPhase[1]));
+        bool plain = ! (rate > -1.0 && rate < 1.0) || placedSize != size;
+        for (int k = 0; k < 2 && ! plain; ++k)
+        {
+            plain = nextSample[k] != n || window[k].phase != headPhase[k]
+                 || readIndex[k] - 1 < line.startSample || readSlot[k] < 1;
+            stretch = std::min (stretch, (size - 3 - readSlot[k]) / 2);
+        }
+
+#if CORVANE_SHIFTER_SSE2
+        if (plain || stretch < 1)
+        {
+            out[j++] = read (line, n);
+            continue;
+        }
+
+        const float* const samples = line.samples;
+        __m128d re = _mm_set_pd (window[1].re, window[0].re);
+        __m128d im = _mm_set_pd (window[1].im, window[0].im);
+        const __m128d stepRe = _mm_set_pd (window[1].stepRe, window[0].stepRe);
+        const __m128d stepIm = _mm_set_pd (window[1].stepIm, window[0].stepIm);
+        __m128d fraction = _mm_loadu_pd (readFraction);
+        const __m128d rateV = _mm_set1_pd (rate), one = _mm_set1_pd (1.0), zero = _mm_setzero_pd();
+        int slot0 = readSlot[0], slot1 = readSlot[1];
+
+        for (int i = 0; i < stretch; ++i)
+        {
+            __m128d a, b, c, d;
+            loadTaps (samples + slot0 - 1, samples + slot1 - 1, a, b, c, d);
+            out[j + i] = (float) mixHeads (a, b, c, d, fraction, re, im, stepRe, stepIm);
+
+            // Each head's fraction steps by the rate; a carry moves its slot one further (or,
+            // below zero, one less), as read() does head by head.
+            const __m128d next = _mm_add_pd (fraction, rateV);
+            const __m128d over = _mm_cmpge_pd (next, one);
+            const __m128d under = _mm_cmplt_pd (next, zero);
+            fraction = _mm_or_pd (_mm_and_pd (over, _mm_sub_pd (next, one)),
+                                  _mm_andnot_pd (over, _mm_or_pd (_mm_and_pd (under, _mm_add_pd (next, one)),
+                                                                  _mm_andnot_pd (under, next))));
+            const int carries = _mm_movemask_pd (over), borrows = _mm_movemask_pd (under);
+            slot0 += 1 + (carries & 1) - (borrows & 1);
+            slot1 += 1 + ((carries >> 1) & 1) - ((borrows >> 1) & 1);
+        }
+
+        double reOut[2], imOut[2];
+        _mm_storeu_pd (reOut, re);
+        _mm_storeu_pd (imOut, im);
+        _mm_storeu_pd (readFraction, fraction);
+        const int slots[2] { slot0, slot1 };
+        for (int k = 0; k < 2; ++k)
+        {
+            window[k].re = reOut[k];
+            window[k].im = imOut[k];
+            window[k].phase += stretch;
+            headPhase[k] += stretch;
+            readIndex[k] += slots[k] - readSlot[k];
+            readSlot[k] = slots[k];
+            nextSample[k] = n + stretch;
+        }
+        j += stretch;
+#else
+        (void) plain;
+        out[j++] = read (line, n);
+#endif
+    }
 }
 
 } // namespace corvane

@@ -53,6 +53,10 @@ public:
     /** Output at absolute sample n; advances both heads by one sample. */
     float read (const LineView& line, int64_t n) noexcept;
 
+    /** count calls of read for samples n0, n0 + 1, ...: the same outputs bit for bit, with the
+        stretches between grain starts read in one loop that keeps the heads in registers. */
+    void readRun (const LineView& line, int64_t n0, int count, float* out) noexcept;
+
     /** Picks a new start offset for head k and restarts its grain. */
     void reseedHead (int k, const LineView& line, int64_t n) noexcept;
 

@@ -293,3 +293,34 @@ TEST (PitchShifter, ReadMatchesTheDirectFormulaAcrossGrainsAndTheLineWrap)
         EXPECT_EQ (line.shifter.headOffset[1], reference.headOffset[1]);
     }
 }
+
+TEST (PitchShifter, RunsOfReadsGiveEachReadBitForBit)
+{
+    // Pieces of several lengths (a voice reads a piece ahead of its filters), across grain starts,
+    // the line's wrap and the silence before the line's start.
+    for (double sr : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (sr);
+        const int delay = (int) std::lround (0.25 * sr);
+        const int lineSize = delay + (int) (0.05 * sr);
+        const int64_t start = 98765;
+        ShiftedLine one (sr, delay, lineSize, start), run (sr, delay, lineSize, start);
+        const int pieces[] = { 1, 37, 512, 3, 1000, 64 };
+        std::vector<float> got;
+        int differing = 0;
+        for (int p = 0; run.n < start + delay + (int64_t) (2.0 * sr); ++p)
+        {
+            const int m = pieces[p % 6];
+            got.resize ((size_t) m);
+            run.shifter.readRun (run.view, run.n, m, got.data());
+            for (int j = 0; j < m; ++j)
+            {
+                const float x = voicedAt (run.n, sr);
+                differing += one.step (x) != got[(size_t) j] ? 1 : 0;
+                run.buffer[(size_t) (run.n % lineSize)] = x;
+                ++run.n;
+            }
+        }
+        EXPECT_EQ (differing, 0);
+    }
+}
