@@ -5,6 +5,46 @@
 
 #include <cmath>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <xmmintrin.h>
+#endif
+
+namespace
+{
+#if JUCE_USE_SSE_INTRINSICS
+/** Denormals flushed to zero for a scope, as juce::ScopedNoDenormals does, but the control
+    register is written only when the host has not flushed them already (most hosts do, for the
+    whole audio thread): two writes of it cost as much as the rest of a short block's bookkeeping. */
+class FlushDenormals
+{
+public:
+    FlushDenormals() noexcept
+    {
+        if ((saved & flushBits) != flushBits)
+        {
+            _mm_setcsr (saved | flushBits);
+            changed = true;
+        }
+    }
+
+    ~FlushDenormals()
+    {
+        if (changed)
+            _mm_setcsr (saved);
+    }
+
+private:
+    static constexpr unsigned int flushBits = 0x8040; // flush to zero, denormals are zero
+    const unsigned int saved = _mm_getcsr();
+    bool changed = false;
+
+    JUCE_DECLARE_NON_COPYABLE (FlushDenormals)
+};
+#else
+using FlushDenormals = juce::ScopedNoDenormals;
+#endif
+} // namespace
+
 CorvaneProcessor::CorvaneProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -84,7 +124,7 @@ void CorvaneProcessor::passThrough (juce::AudioBuffer<float>& buffer)
 
 void CorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
+    const FlushDenormals flushDenormals;
 
     const auto n = buffer.getNumSamples();
     const auto inCh = mainInputChannels();
@@ -169,7 +209,7 @@ void CorvaneProcessor::processCrossfade (juce::AudioBuffer<float>& buffer, int n
 
 void CorvaneProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
+    const FlushDenormals flushDenormals;
     passThrough (buffer);
     needsReset = true;
 }

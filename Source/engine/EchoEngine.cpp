@@ -98,6 +98,8 @@ void EchoEngine::reset() noexcept
 
     currentVoice = -1;
     follower.setTempo (clampTempo (bpm));
+    settled = {};
+    settled.tempo = clampTempo (bpm);
     startVoice (gearIndex);
 }
 
@@ -194,8 +196,14 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
     if (inputRing.empty())
         return; // not prepared: leave the audio as it is
 
+    // What follows from the tempo is worked out again only when the tempo moves.
     const double tempo = clampTempo (bpm);
-    follower.setTempo (tempo);
+    if (tempo != settled.tempo)
+    {
+        follower.setTempo (tempo);
+        settled.tempo = tempo;
+        settled.gear = -1;
+    }
 
     // A new voice when the gear changed, the tempo moved the delay by more than 1 %, or none runs.
     const int g = clampGearIndex (gearIndex);
@@ -208,9 +216,13 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
         const auto& current = voices[(std::size_t) currentVoice];
         if (current.gearIndex == g)
         {
+            if (g != settled.gear)
+            {
+                settled.delay = delaySamplesFor (g, tempo, sampleRate);
+                settled.gear = g;
+            }
             const int d = current.delaySamples;
-            const int newD = delaySamplesFor (g, tempo, sampleRate);
-            if (std::abs (newD - d) > 0.01 * d)
+            if (std::abs (settled.delay - d) > 0.01 * d)
                 startVoice (g);
         }
         else
@@ -219,7 +231,12 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
         }
     }
 
-    wetGain.setTarget (blendGain (blend));
+    if (blend != settled.blend)
+    {
+        settled.blendGain = blendGain (blend);
+        settled.blend = blend;
+    }
+    wetGain.setTarget (settled.blendGain);
     dryGain.setTarget (sendMode ? 0.0f : 1.0f);
 
     if (k < 1)
@@ -249,23 +266,33 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
     VoiceFollower::levels (mono, envelopes, k);
     VoiceFollower::Steps envelopeSteps (follower, envelopes);
 
-    std::fill (wetLeft.begin(), wetLeft.begin() + k, 0.0f);
-    std::fill (wetRight.begin(), wetRight.begin() + k, 0.0f);
-
+    // The first voice writes the wet sums as it would add to silence, so they need no clearing
+    // beforehand; whatever it leaves (none running, or a voice that freed itself early) is cleared.
+    float* const sumL = wetLeft.data();
+    float* const sumR = wetRight.data();
+    bool first = true;
     for (auto& voice : voices)
     {
         if (! voice.active)
             continue;
-        const bool first = envelopeSteps.position() == 0;
-        voice.processRun (n0, k, envelopes, wetLeft.data(), wetRight.data(), first ? &envelopeSteps : nullptr);
+        const int ran = voice.processRun (n0, k, envelopes, sumL, sumR, first ? &envelopeSteps : nullptr, first);
+        if (first)
+        {
+            std::fill (sumL + ran, sumL + k, 0.0f);
+            std::fill (sumR + ran, sumR + k, 0.0f);
+        }
         envelopeSteps.runTo (k);
+        first = false;
+    }
+    if (first)
+    {
+        std::fill (sumL, sumL + k, 0.0f);
+        std::fill (sumR, sumR + k, 0.0f);
     }
     envelopeSteps.runTo (k);
     envelopeSteps.finish();
 
     // Dry and wet mixed with their ramps (a constant pair once both have settled).
-    const float* const sumL = wetLeft.data();
-    const float* const sumR = wetRight.data();
     int j = 0;
     for (; j < k && (dryGain.count > 0 || wetGain.count > 0); ++j)
     {

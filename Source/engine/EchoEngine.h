@@ -76,6 +76,17 @@ public:
     std::vector<float> wetLeft, wetRight;
     std::vector<float> voiceScratch; // working lanes of the voice being run
     VoiceContext context;
+
+    // Values that follow from the tempo, the gear and the blend, kept from chunk to chunk while
+    // those stay put: the follower's release, the current gear's delay at this tempo, the wet gain.
+    struct Settled
+    {
+        double tempo = -1.0;
+        int gear = -1;
+        int delay = 0;
+        float blend = -1.0f;
+        float blendGain = 0.0f;
+    } settled;
 };
 
 } // namespace corvane

@@ -45,13 +45,17 @@ public:
     /** One sample at absolute index n with follower envelope e; adds the voice's output to the sums. */
     void processSample (int64_t n, float envelope, float& sumLeft, float& sumRight) noexcept;
 
-    /** Samples n0 .. n0 + k - 1, the same as k calls of processSample; stops early when the voice frees.
+    /** Samples n0 .. n0 + k - 1, the same as k calls of processSample; stops early when the voice
+        frees, and returns how many samples it ran.
         With `alongside`, the follower's envelope steps that turn `envelope` from levels into
         envelopes are taken here, one in each sample of the voice's filter loop, so that the two
         chains of dependent steps overlap; each piece's envelopes are ready before the voice's
-        ducking reads them. On return they are done at least as far as the voice ran. */
-    void processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,
-                     VoiceFollower::Steps* alongside = nullptr) noexcept;
+        ducking reads them. On return they are done at least as far as the voice ran.
+        With `startSums`, the sums are taken to be silent and are written (0 + the voice's output,
+        exactly what adding to zeros gives) rather than read first; past the returned count they
+        are left as they were. */
+    int processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,
+                    VoiceFollower::Steps* alongside = nullptr, bool startSums = false) noexcept;
 
     std::size_t memoryBytes() const noexcept;
 
@@ -125,7 +129,7 @@ private:
     /** The same over a chunk, stage by stage over pieces of samples (EchoVoiceRun.cpp); the
         follower's envelope steps, when given, run in its filter loop. */
     template <int P, typename Alongside>
-    void runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& alongside) noexcept;
+    int runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& alongside, bool startSums) noexcept;
 
     const VoiceContext* context = nullptr;
     Cursor cursor {};

@@ -14,22 +14,28 @@ namespace corvane
 
 namespace
 {
-    /** sum += gain x values over a run. */
-    inline void addScaled (float* __restrict sum, const float* __restrict values, float gain, int count) noexcept
+    /** sum += gain x values over a run; with `start`, sum = 0 + gain x values (the same as adding
+        to zeros, without reading the sum first). */
+    inline void addScaled (float* __restrict sum, const float* __restrict values, float gain, int count, bool start) noexcept
     {
-        for (int j = 0; j < count; ++j)
-            sum[j] += gain * values[j];
+        if (start)
+            for (int j = 0; j < count; ++j)
+                sum[j] = 0.0f + gain * values[j];
+        else
+            for (int j = 0; j < count; ++j)
+                sum[j] += gain * values[j];
     }
 
-    /** sum += (level x gains) x values over a run (the gain is formed first, as sample by sample). */
+    /** The same with a gain per sample, level x gains (formed first, as sample by sample). */
     inline void addScaled (float* __restrict sum, const float* __restrict values, float level,
-                           const float* __restrict gains, int count) noexcept
+                           const float* __restrict gains, int count, bool start) noexcept
     {
-        for (int j = 0; j < count; ++j)
-        {
-            const float gain = level * gains[j];
-            sum[j] += gain * values[j];
-        }
+        if (start)
+            for (int j = 0; j < count; ++j)
+                sum[j] = 0.0f + (level * gains[j]) * values[j];
+        else
+            for (int j = 0; j < count; ++j)
+                sum[j] += (level * gains[j]) * values[j];
     }
 
     struct NothingAlongside
@@ -43,7 +49,7 @@ namespace
 // stage reads and writes them in place, and no longer than the delay (no longer than the pitch
 // shifters' nearest reach for a pitched voice): everything a piece reads back was written before it.
 template <int P, typename Alongside>
-void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& steps) noexcept
+int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& steps, bool startSums) noexcept
 {
     constexpr bool isPitched = P == crossCoupledPitched;
     constexpr bool crossed = P == crossCoupled || P == crossCoupledPitched;
@@ -94,7 +100,7 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
     float* const midSideR = midSideL + lane;
 
     Cursor c = cursorFor (n0);
-    int done = 0;
+    int done = 0, ran = 0;
 
     while (done < k && alive)
     {
@@ -256,14 +262,16 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
         {
             if (coefficient != 0.0f)
             {
-                addScaled (sl, outL, lvl, gains, m);
-                addScaled (sr, right, lvl, gains, m);
+                addScaled (sl, outL, lvl, gains, m, startSums);
+                addScaled (sr, right, lvl, gains, m, startSums);
             }
             else
             {
-                addScaled (sl, outL, lvl, m);
-                addScaled (sr, right, lvl, m);
+                addScaled (sl, outL, lvl, m, startSums);
+                addScaled (sr, right, lvl, m, startSums);
             }
+
+            ran += m;
 
             // The run of near-silence goes on from the last sample heard.
             if (watch < m)
@@ -287,12 +295,13 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
                         alive = false;
                 }
 
-                sl[j] += gain * outL[j];
-                sr[j] += gain * right[j];
+                sl[j] = (startSums ? 0.0f : sl[j]) + gain * outL[j];
+                sr[j] = (startSums ? 0.0f : sr[j]) + gain * right[j];
 
                 if (j >= watch && ! stillSounding ({ outL[j], right[j], outR[j] }, silent, retireAfter))
                     alive = false;
 
+                ++ran;
                 if (! alive)
                     break;
             }
@@ -321,31 +330,29 @@ void EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumL
     active = alive;
     keepCursor (c, n0 + done);
     steps = alongside;
+    return ran;
 }
 
-void EchoVoice::processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,
-                            VoiceFollower::Steps* alongside) noexcept
+int EchoVoice::processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,
+                           VoiceFollower::Steps* alongside, bool startSums) noexcept
 {
     const auto staged = [&] (auto pathConstant) {
         constexpr int P = decltype (pathConstant)::value;
         if (alongside != nullptr)
-        {
-            runStaged<P> (n0, k, envelope, sumLeft, sumRight, *alongside);
-        }
-        else
-        {
-            NothingAlongside nothing;
-            runStaged<P> (n0, k, envelope, sumLeft, sumRight, nothing);
-        }
+            return runStaged<P> (n0, k, envelope, sumLeft, sumRight, *alongside, startSums);
+
+        NothingAlongside nothing;
+        return runStaged<P> (n0, k, envelope, sumLeft, sumRight, nothing, startSums);
     };
 
     switch (path())
     {
-        case monoLoop:            staged (std::integral_constant<int, monoLoop>()); break;
-        case crossCoupled:        staged (std::integral_constant<int, crossCoupled>()); break;
-        case crossCoupledPitched: staged (std::integral_constant<int, crossCoupledPitched>()); break;
-        case blurredMidSide:      staged (std::integral_constant<int, blurredMidSide>()); break;
+        case monoLoop:            return staged (std::integral_constant<int, monoLoop>());
+        case crossCoupled:        return staged (std::integral_constant<int, crossCoupled>());
+        case crossCoupledPitched: return staged (std::integral_constant<int, crossCoupledPitched>());
+        case blurredMidSide:      return staged (std::integral_constant<int, blurredMidSide>());
     }
+    return 0;
 }
 
 } // namespace corvane

@@ -81,6 +81,7 @@ private:
     void placeHead (int k, const LineView& line, int64_t n) noexcept;
     void gather (const LineView& line, int64_t first, int step, int count, float* out) const noexcept;
     double fineScore (const LineView& line, int64_t candidateStart, int64_t referenceStart, double inverseRootE) const noexcept;
+    void fineScores (const LineView& line, int64_t firstStart, int64_t referenceStart, double inverseRootE, double (&out)[3]) const noexcept;
     void choosePeak (int k, double u0, const double (&s)[3], double phi) noexcept;
 
     // Each head's read position, carried from sample to sample: whole part, fraction, line slot.

@@ -3,6 +3,13 @@
 
 #include <cmath>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define CORVANE_SEARCH_SSE 1
+#else
+ #define CORVANE_SEARCH_SSE 0
+#endif
+
 namespace corvane
 {
 
@@ -26,6 +33,40 @@ namespace
 
         return ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7])) + tail;
     }
+
+#if CORVANE_SEARCH_SSE
+    /** dot (a - c, b, count) for c = 0 .. 3, four runs one sample apart: the reference is loaded
+        once for all four, and each of the four sums goes through the same lanes in the same order
+        as dot(), so each is dot()'s bit for bit. */
+    inline void dotsOfFour (const float* a, const float* b, int count, float (&out)[4]) noexcept
+    {
+        __m128 low[4], high[4];
+        for (int c = 0; c < 4; ++c)
+            low[c] = high[c] = _mm_setzero_ps();
+
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m128 bLow = _mm_loadu_ps (b + i), bHigh = _mm_loadu_ps (b + i + 4);
+            for (int c = 0; c < 4; ++c)
+            {
+                low[c] = _mm_add_ps (low[c], _mm_mul_ps (_mm_loadu_ps (a - c + i), bLow));
+                high[c] = _mm_add_ps (high[c], _mm_mul_ps (_mm_loadu_ps (a - c + i + 4), bHigh));
+            }
+        }
+
+        for (int c = 0; c < 4; ++c)
+        {
+            float tail = 0.0f;
+            for (int t = i; t < count; ++t)
+                tail += a[t - c] * b[t];
+
+            float lanes[4];
+            _mm_storeu_ps (lanes, _mm_add_ps (low[c], high[c]));
+            out[c] = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + tail;
+        }
+    }
+#endif
 
     inline int wrapSlot (int64_t i, int size) noexcept
     {
@@ -79,6 +120,43 @@ double PitchShifter::fineScore (const LineView& line, int64_t candidateStart, in
     }
 
     return c / std::sqrt (q) * inverseRootE / std::sqrt ((double) stride);
+}
+
+// The unstrided scores of the three candidates whose match windows start at firstStart,
+// firstStart - 1 and firstStart - 2. Where all of them and the reference lie after the voice's
+// start and clear of the line's end, the three sums run side by side (each in its own order, so
+// each is fineScore's bit for bit); otherwise one at a time.
+void PitchShifter::fineScores (const LineView& line, int64_t firstStart, int64_t referenceStart,
+                               double inverseRootE, double (&out)[3]) const noexcept
+{
+    const int size = line.size;
+    const int64_t lowest = firstStart - 2;
+    const int lowestSlot = wrapSlot (lowest, size), referenceSlot = wrapSlot (referenceStart, size);
+    const bool plain = lowest < line.startSample || referenceStart < line.startSample
+                    || lowestSlot + 2 + match > size || referenceSlot + match > size;
+    if (plain)
+    {
+        for (int m = 0; m < 3; ++m)
+            out[m] = fineScore (line, firstStart - m, referenceStart, inverseRootE);
+        return;
+    }
+
+    const float* const reference = line.samples + referenceSlot;
+    const float* const candidate = line.samples + lowestSlot + 2; // candidate m starts at candidate - m
+    double c[3] { 0.0, 0.0, 0.0 }, q[3] { energyFloor, energyFloor, energyFloor };
+    for (int i = 0; i < match; ++i)
+    {
+        const double y = (double) reference[i];
+        for (int m = 0; m < 3; ++m)
+        {
+            const double x = (double) candidate[i - m];
+            c[m] += x * y;
+            q[m] += x * x;
+        }
+    }
+
+    for (int m = 0; m < 3; ++m)
+        out[m] = c[m] / std::sqrt (q[m]) * inverseRootE / std::sqrt ((double) stride);
 }
 
 void PitchShifter::choosePeak (int k, double u0, const double (&s)[3], double phi) noexcept
@@ -150,6 +228,7 @@ void PitchShifter::reseedHead (int k, const LineView& line, int64_t n) noexcept
 
     int64_t bestU = lo;
     double bestScore = -1.0e300;
+    float fourDots[4] {};
     for (int a = 0; a <= coarseSteps; ++a)
     {
         const int start = coarseSteps - a;
@@ -161,7 +240,15 @@ void PitchShifter::reseedHead (int k, const LineView& line, int64_t n) noexcept
         }
 
         const int64_t u = lo + (int64_t) a * st;
+#if CORVANE_SEARCH_SSE
+        // Four candidates' correlations at a time while four remain; the scores still go in order.
+        if ((a & 3) == 0 && a + 3 <= coarseSteps)
+            dotsOfFour (candidates + start, reference, matchTaps, fourDots);
+        const double c = a + 3 - (a & 3) <= coarseSteps ? (double) fourDots[a & 3]
+                                                        : dot (candidates + start, reference, matchTaps);
+#else
         const double c = dot (candidates + start, reference, matchTaps);
+#endif
         const double score = c / std::sqrt ((q > 0.0 ? q : 0.0) + energyFloor) * inverseRootE
                              - std::abs ((double) u - e) * distancePenalty / norm;
         if (score > bestScore)
@@ -172,10 +259,11 @@ void PitchShifter::reseedHead (int k, const LineView& line, int64_t n) noexcept
     }
 
     double s[3];
+    fineScores (line, n - (bestU - 1), r, inverseRootE, s);
     for (int m = 0; m < 3; ++m)
     {
         const int64_t u = bestU - 1 + m;
-        s[m] = fineScore (line, n - u, r, inverseRootE) - std::abs ((double) u - e) * distancePenalty / norm;
+        s[m] = s[m] - std::abs ((double) u - e) * distancePenalty / norm;
     }
 
     choosePeak (k, (double) bestU, s, phi);

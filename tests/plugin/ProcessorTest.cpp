@@ -6,6 +6,10 @@
 #include <cmath>
 #include <optional>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <xmmintrin.h>
+#endif
+
 namespace
 {
 /** A host transport at a fixed tempo (or one that reports no tempo). */
@@ -335,3 +339,36 @@ TEST (Processor, NoHeapAllocationWhileProcessing)
 
     EXPECT_EQ (allocations, 0u);
 }
+
+#if JUCE_USE_SSE_INTRINSICS
+TEST (Processor, FlushesDenormalsAndLeavesTheHostsFloatingPointModeAsItWas)
+{
+    // Whether or not the host flushes denormals itself, none come out of the engine, and the
+    // thread's mode is the host's again after each block.
+    const auto hostMode = _mm_getcsr();
+    for (const bool hostFlushes : { false, true })
+    {
+        SCOPED_TRACE (hostFlushes ? "host flushes" : "host does not flush");
+        juce::FloatVectorOperations::disableDenormalisedNumberSupport (hostFlushes);
+        const auto before = _mm_getcsr();
+
+        Host host;
+        host.set ("gear", 1.0f);
+        host.prepare (256);
+        juce::AudioBuffer<float> tiny (2, 4096);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < tiny.getNumSamples(); ++i)
+                tiny.setSample (ch, i, (i % 2 == 0 ? 1.0f : -1.0f) * 1.0e-39f);
+
+        const auto out = host.run (tiny);
+        EXPECT_EQ (_mm_getcsr(), before);
+
+        int denormals = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 2048; i < out.getNumSamples(); ++i)
+                denormals += std::fpclassify (out.getSample (ch, i)) == FP_SUBNORMAL ? 1 : 0;
+        EXPECT_EQ (denormals, 0);
+    }
+    _mm_setcsr (hostMode);
+}
+#endif
