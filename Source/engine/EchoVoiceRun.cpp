@@ -146,8 +146,7 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
 
         if (diffuse)
         {
-            for (int j = 0; j < m; ++j)
-                in[j] = diffuser.process (input[j]);
+            diffuser.processRun (input, in, m);
             input = in;
         }
 
@@ -209,8 +208,8 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
             else
             {
                 // Mid loop through two allpasses; the side recirculates in the second line and grows.
-                for (int j = 0; j < m; ++j)
-                    in[j] = allpassB.process (allpassA.process (in[j]));
+                allpassA.processInPlace (in, m);
+                allpassB.processInPlace (in, m);
                 for (int j = 0; j < m; ++j)
                 {
                     const auto w = lowPasses.process (highPasses.process (samplePair (in[j], f * readR[j])));
@@ -218,10 +217,12 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
                     sideIn[j] = secondOf (w);
                     alongside.next();
                 }
+                float* const decorrelated = midSideL; // until the sum is written over it
+                decorrelator.processRun (writeL, decorrelated, m);
                 for (int j = 0; j < m; ++j)
                 {
                     const float mid = writeL[j];
-                    const float side = sideIn[j] + 0.25f * decorrelator.process (mid);
+                    const float side = sideIn[j] + 0.25f * decorrelated[j];
                     writeR[j] = side;
                     midSideL[j] = mid + side;
                     midSideR[j] = mid - side;
