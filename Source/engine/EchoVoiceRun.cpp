@@ -2,7 +2,7 @@
 // in the same order for each sample, but each stage runs over a piece of samples before the next.
 #include "EchoVoice.h"
 
-#include "BiquadPair.h"
+#include "FilterCascade.h"
 #include "VoiceKernels.h"
 
 #include <algorithm>
@@ -57,8 +57,7 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
     Alongside alongside = steps; // a local, so that its state stays in registers
 
     // A mono loop filters one channel; the other paths filter two side by side.
-    Biquad hp0 = highPass[0], lp0 = lowPass[0];
-    BiquadPair highPasses (highPass[0], highPass[1]), lowPasses (lowPass[0], lowPass[1]);
+    FilterCascade<P == monoLoop ? 1 : 2> filters (highPass, lowPass);
     auto diffuser = inputDiffuser.run();
     auto decorrelator = sideDecorrelator.run();
     auto allpassA = blurA.run();
@@ -180,15 +179,17 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
         if constexpr (crossed)
         {
             // Each pass crosses to the other side.
-            for (int j = 0; j < m; ++j)
-            {
-                const float vL = input[j] * gainLeft + f * readR[j];
-                const float vR = input[j] * gainRight + f * readL[j];
-                const auto w = lowPasses.process (highPasses.process (samplePair (vL, vR)));
-                writeL[j] = firstOf (w);
-                writeR[j] = secondOf (w);
-                alongside.next();
-            }
+            filters.run (
+                m,
+                [&] (int j, float* x) {
+                    x[0] = input[j] * gainLeft + f * readR[j];
+                    x[1] = input[j] * gainRight + f * readL[j];
+                },
+                [&] (int j, const float* y) {
+                    writeL[j] = y[0];
+                    writeR[j] = y[1];
+                },
+                alongside);
         }
         else
         {
@@ -199,24 +200,25 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
 
             if constexpr (P == monoLoop)
             {
-                for (int j = 0; j < m; ++j)
-                {
-                    writeL[j] = lp0.process (hp0.process (in[j]));
-                    alongside.next();
-                }
+                filters.run (
+                    m, [&] (int j, float* x) { x[0] = in[j]; }, [&] (int j, const float* y) { writeL[j] = y[0]; }, alongside);
             }
             else
             {
                 // Mid loop through two allpasses; the side recirculates in the second line and grows.
                 allpassA.processInPlace (in, m);
                 allpassB.processInPlace (in, m);
-                for (int j = 0; j < m; ++j)
-                {
-                    const auto w = lowPasses.process (highPasses.process (samplePair (in[j], f * readR[j])));
-                    writeL[j] = firstOf (w);
-                    sideIn[j] = secondOf (w);
-                    alongside.next();
-                }
+                filters.run (
+                    m,
+                    [&] (int j, float* x) {
+                        x[0] = in[j];
+                        x[1] = f * readR[j];
+                    },
+                    [&] (int j, const float* y) {
+                        writeL[j] = y[0];  // mid
+                        sideIn[j] = y[1];  // the side's recirculation
+                    },
+                    alongside);
                 float* const decorrelated = midSideL; // until the sum is written over it
                 decorrelator.processRun (writeL, decorrelated, m);
                 for (int j = 0; j < m; ++j)
@@ -312,16 +314,7 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
         done += m;
     }
 
-    if constexpr (P == monoLoop)
-    {
-        highPass[0] = hp0;
-        lowPass[0] = lp0;
-    }
-    else
-    {
-        highPasses.storeStates (highPass[0], highPass[1]);
-        lowPasses.storeStates (lowPass[0], lowPass[1]);
-    }
+    filters.storeStates (highPass, lowPass);
     inputDiffuser.finishRun (diffuser);
     sideDecorrelator.finishRun (decorrelator);
     blurA.finishRun (allpassA);
