@@ -155,8 +155,7 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
         if constexpr (isPitched)
         {
             const LineView left { line0, lineSize, start }, right { line1, lineSize, start };
-            shifters[0].readRun (left, first, m, backL);
-            shifters[1].readRun (right, first, m, backR);
+            PitchShifter::readRuns (shifters[0], left, backL, shifters[1], right, backR, first, m);
             readL = backL;
             readR = backR;
         }

@@ -219,81 +219,168 @@ float PitchShifter::read (const LineView& line, int64_t n) noexcept
     return result;
 }
 
+int PitchShifter::stretchFrom (const LineView& line, int64_t n, int most) const noexcept
+{
+    // A stretch in which neither head starts a grain or needs placing and both read whole taps
+    // inside the line (the slots climb by at most two a sample and never wrap in it); 0 when the
+    // next sample needs the plain read.
+    const int size = line.size;
+    if (! (rate >= 0.0 && rate < 1.0) || placedSize != size)
+        return 0;
+
+    int stretch = std::min (most, std::min (grain - headPhase[0], grain - headPhase[1]));
+    for (int k = 0; k < 2; ++k)
+    {
+        if (nextSample[k] != n || window[k].phase != headPhase[k]
+            || readIndex[k] - 1 < line.startSample || readSlot[k] < 1)
+            return 0;
+        stretch = std::min (stretch, (size - 3 - readSlot[k]) / 2);
+    }
+    return std::max (stretch, 0);
+}
+
+#if CORVANE_SHIFTER_SSE2
+namespace
+{
+    /** A shifter's two heads through a stretch, their state in registers: what read() does for
+        each sample, with the heads side by side in the two lanes and the fraction's carry made
+        by a mask (the stretch has a rate of 0 or more, so the fraction never falls below zero). */
+    struct HeadsInRegisters
+    {
+        HeadsInRegisters (const double (&fraction)[2], const HannPhasor (&window)[2], const int (&slot)[2],
+                          double rate, const float* samples) noexcept
+            : re (_mm_set_pd (window[1].re, window[0].re)),
+              im (_mm_set_pd (window[1].im, window[0].im)),
+              stepRe (_mm_set_pd (window[1].stepRe, window[0].stepRe)),
+              stepIm (_mm_set_pd (window[1].stepIm, window[0].stepIm)),
+              fractions (_mm_loadu_pd (fraction)),
+              rateV (_mm_set1_pd (rate)),
+              head0 (samples + slot[0] - 1),
+              head1 (samples + slot[1] - 1)
+        {
+        }
+
+        float next() noexcept
+        {
+            __m128d a, b, c, d;
+            loadTaps (head0, head1, a, b, c, d);
+            const auto y = (float) mixHeads (a, b, c, d, fractions, re, im, stepRe, stepIm);
+
+            const __m128d one = _mm_set1_pd (1.0);
+            const __m128d stepped = _mm_add_pd (fractions, rateV);
+            const __m128d carry = _mm_cmpge_pd (stepped, one);
+            fractions = _mm_or_pd (_mm_and_pd (carry, _mm_sub_pd (stepped, one)), _mm_andnot_pd (carry, stepped));
+            const int carries = _mm_movemask_pd (carry);
+            head0 += 1 + (carries & 1);
+            head1 += 1 + (carries >> 1);
+            return y;
+        }
+
+        /** Hands the state back; `samples` is the line the heads read. */
+        void store (double (&fraction)[2], HannPhasor (&window)[2], int (&slot)[2], const float* samples) const noexcept
+        {
+            double reOut[2], imOut[2];
+            _mm_storeu_pd (reOut, re);
+            _mm_storeu_pd (imOut, im);
+            _mm_storeu_pd (fraction, fractions);
+            for (int k = 0; k < 2; ++k)
+            {
+                window[k].re = reOut[k];
+                window[k].im = imOut[k];
+            }
+            slot[0] = (int) (head0 - samples) + 1;
+            slot[1] = (int) (head1 - samples) + 1;
+        }
+
+        __m128d re, im;
+        const __m128d stepRe, stepIm;
+        __m128d fractions;
+        const __m128d rateV;
+        const float* head0;
+        const float* head1;
+    };
+}
+#endif
+
+void PitchShifter::finishStretch (int64_t n, int stretch, const int (&slotBefore)[2]) noexcept
+{
+    for (int k = 0; k < 2; ++k)
+    {
+        window[k].phase += stretch;
+        headPhase[k] += stretch;
+        readIndex[k] += readSlot[k] - slotBefore[k];
+        nextSample[k] = n + stretch;
+    }
+}
+
 void PitchShifter::readRun (const LineView& line, int64_t n0, int count, float* out) noexcept
 {
-    const int size = line.size;
     int j = 0;
-
     while (j < count)
     {
         const int64_t n = n0 + j;
-
-        // A stretch in which neither head starts a grain or needs placing and both read whole
-        // taps inside the line (the slots climb by at most two a sample and never wrap in it);
-        // anything else takes one sample of the plain read.
-        int stretch = std::min (count - j, std::min (grain - headPhase[0], grain - headPhase[1]));
-        bool plain = ! (rate > -1.0 && rate < 1.0) || placedSize != size;
-        for (int k = 0; k < 2 && ! plain; ++k)
-        {
-            plain = nextSample[k] != n || window[k].phase != headPhase[k]
-                 || readIndex[k] - 1 < line.startSample || readSlot[k] < 1;
-            stretch = std::min (stretch, (size - 3 - readSlot[k]) / 2);
-        }
-
+        const int stretch = stretchFrom (line, n, count - j);
 #if CORVANE_SHIFTER_SSE2
-        if (plain || stretch < 1)
+        if (stretch < 1)
         {
             out[j++] = read (line, n);
             continue;
         }
 
-        const float* const samples = line.samples;
-        __m128d re = _mm_set_pd (window[1].re, window[0].re);
-        __m128d im = _mm_set_pd (window[1].im, window[0].im);
-        const __m128d stepRe = _mm_set_pd (window[1].stepRe, window[0].stepRe);
-        const __m128d stepIm = _mm_set_pd (window[1].stepIm, window[0].stepIm);
-        __m128d fraction = _mm_loadu_pd (readFraction);
-        const __m128d rateV = _mm_set1_pd (rate), one = _mm_set1_pd (1.0), zero = _mm_setzero_pd();
-        int slot0 = readSlot[0], slot1 = readSlot[1];
-
+        HeadsInRegisters heads (readFraction, window, readSlot, rate, line.samples);
         for (int i = 0; i < stretch; ++i)
-        {
-            __m128d a, b, c, d;
-            loadTaps (samples + slot0 - 1, samples + slot1 - 1, a, b, c, d);
-            out[j + i] = (float) mixHeads (a, b, c, d, fraction, re, im, stepRe, stepIm);
+            out[j + i] = heads.next();
 
-            // Each head's fraction steps by the rate; a carry moves its slot one further (or,
-            // below zero, one less), as read() does head by head.
-            const __m128d next = _mm_add_pd (fraction, rateV);
-            const __m128d over = _mm_cmpge_pd (next, one);
-            const __m128d under = _mm_cmplt_pd (next, zero);
-            fraction = _mm_or_pd (_mm_and_pd (over, _mm_sub_pd (next, one)),
-                                  _mm_andnot_pd (over, _mm_or_pd (_mm_and_pd (under, _mm_add_pd (next, one)),
-                                                                  _mm_andnot_pd (under, next))));
-            const int carries = _mm_movemask_pd (over), borrows = _mm_movemask_pd (under);
-            slot0 += 1 + (carries & 1) - (borrows & 1);
-            slot1 += 1 + ((carries >> 1) & 1) - ((borrows >> 1) & 1);
-        }
-
-        double reOut[2], imOut[2];
-        _mm_storeu_pd (reOut, re);
-        _mm_storeu_pd (imOut, im);
-        _mm_storeu_pd (readFraction, fraction);
-        const int slots[2] { slot0, slot1 };
-        for (int k = 0; k < 2; ++k)
-        {
-            window[k].re = reOut[k];
-            window[k].im = imOut[k];
-            window[k].phase += stretch;
-            headPhase[k] += stretch;
-            readIndex[k] += slots[k] - readSlot[k];
-            readSlot[k] = slots[k];
-            nextSample[k] = n + stretch;
-        }
+        const int before[2] { readSlot[0], readSlot[1] };
+        heads.store (readFraction, window, readSlot, line.samples);
+        finishStretch (n, stretch, before);
         j += stretch;
 #else
-        (void) plain;
+        (void) stretch;
         out[j++] = read (line, n);
+#endif
+    }
+}
+
+void PitchShifter::readRuns (PitchShifter& left, const LineView& leftLine, float* leftOut,
+                             PitchShifter& right, const LineView& rightLine, float* rightOut,
+                             int64_t n0, int count) noexcept
+{
+    int j = 0;
+    while (j < count)
+    {
+        const int64_t n = n0 + j;
+        const int stretch = std::min (left.stretchFrom (leftLine, n, count - j), right.stretchFrom (rightLine, n, count - j));
+#if CORVANE_SHIFTER_SSE2
+        if (stretch < 1)
+        {
+            leftOut[j] = left.read (leftLine, n);
+            rightOut[j] = right.read (rightLine, n);
+            ++j;
+            continue;
+        }
+
+        // The two shifters' steps in one loop, so that their chains of dependent steps overlap.
+        HeadsInRegisters l (left.readFraction, left.window, left.readSlot, left.rate, leftLine.samples);
+        HeadsInRegisters r (right.readFraction, right.window, right.readSlot, right.rate, rightLine.samples);
+        for (int i = 0; i < stretch; ++i)
+        {
+            leftOut[j + i] = l.next();
+            rightOut[j + i] = r.next();
+        }
+
+        const int leftBefore[2] { left.readSlot[0], left.readSlot[1] };
+        const int rightBefore[2] { right.readSlot[0], right.readSlot[1] };
+        l.store (left.readFraction, left.window, left.readSlot, leftLine.samples);
+        r.store (right.readFraction, right.window, right.readSlot, rightLine.samples);
+        left.finishStretch (n, stretch, leftBefore);
+        right.finishStretch (n, stretch, rightBefore);
+        j += stretch;
+#else
+        (void) stretch;
+        leftOut[j] = left.read (leftLine, n);
+        rightOut[j] = right.read (rightLine, n);
+        ++j;
 #endif
     }
 }

@@ -57,6 +57,12 @@ public:
         stretches between grain starts read in one loop that keeps the heads in registers. */
     void readRun (const LineView& line, int64_t n0, int count, float* out) noexcept;
 
+    /** readRun of two shifters over the same samples (a voice's left and right), their stretches
+        taken in one loop. */
+    static void readRuns (PitchShifter& left, const LineView& leftLine, float* leftOut,
+                          PitchShifter& right, const LineView& rightLine, float* rightOut,
+                          int64_t n0, int count) noexcept;
+
     /** Picks a new start offset for head k and restarts its grain. */
     void reseedHead (int k, const LineView& line, int64_t n) noexcept;
 
@@ -78,6 +84,8 @@ public:
     static constexpr int scratchCapacity = 1024;
 
 private:
+    int stretchFrom (const LineView& line, int64_t n, int most) const noexcept;
+    void finishStretch (int64_t n, int stretch, const int (&slotBefore)[2]) noexcept;
     void placeHead (int k, const LineView& line, int64_t n) noexcept;
     void gather (const LineView& line, int64_t first, int step, int count, float* out) const noexcept;
     double fineScore (const LineView& line, int64_t candidateStart, int64_t referenceStart, double inverseRootE) const noexcept;

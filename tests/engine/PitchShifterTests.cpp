@@ -297,7 +297,8 @@ TEST (PitchShifter, ReadMatchesTheDirectFormulaAcrossGrainsAndTheLineWrap)
 TEST (PitchShifter, RunsOfReadsGiveEachReadBitForBit)
 {
     // Pieces of several lengths (a voice reads a piece ahead of its filters), across grain starts,
-    // the line's wrap and the silence before the line's start.
+    // the line's wrap and the silence before the line's start; one shifter alone, and a voice's
+    // two side by side over different lines.
     for (double sr : { 44100.0, 96000.0 })
     {
         SCOPED_TRACE (sr);
@@ -305,22 +306,35 @@ TEST (PitchShifter, RunsOfReadsGiveEachReadBitForBit)
         const int lineSize = delay + (int) (0.05 * sr);
         const int64_t start = 98765;
         ShiftedLine one (sr, delay, lineSize, start), run (sr, delay, lineSize, start);
+        ShiftedLine stepLeft (sr, delay, lineSize, start), stepRight (sr, delay, lineSize, start);
+        ShiftedLine pairLeft (sr, delay, lineSize, start), pairRight (sr, delay, lineSize, start);
         const int pieces[] = { 1, 37, 512, 3, 1000, 64 };
-        std::vector<float> got;
-        int differing = 0;
+        std::vector<float> got, gotLeft, gotRight;
+        int differing = 0, differingPair = 0;
         for (int p = 0; run.n < start + delay + (int64_t) (2.0 * sr); ++p)
         {
             const int m = pieces[p % 6];
             got.resize ((size_t) m);
+            gotLeft.resize ((size_t) m);
+            gotRight.resize ((size_t) m);
             run.shifter.readRun (run.view, run.n, m, got.data());
+            PitchShifter::readRuns (pairLeft.shifter, pairLeft.view, gotLeft.data(),
+                                    pairRight.shifter, pairRight.view, gotRight.data(), pairLeft.n, m);
             for (int j = 0; j < m; ++j)
             {
-                const float x = voicedAt (run.n, sr);
+                const float x = voicedAt (run.n, sr), y = 0.5f * voicedAt (run.n + 777, sr);
                 differing += one.step (x) != got[(size_t) j] ? 1 : 0;
-                run.buffer[(size_t) (run.n % lineSize)] = x;
+                const float left = stepLeft.step (x), right = stepRight.step (y);
+                differingPair += (left != gotLeft[(size_t) j] ? 1 : 0) + (right != gotRight[(size_t) j] ? 1 : 0);
+                for (auto* line : { &run, &pairLeft })
+                    line->buffer[(size_t) (line->n % lineSize)] = x;
+                pairRight.buffer[(size_t) (pairRight.n % lineSize)] = y;
                 ++run.n;
+                ++pairLeft.n;
+                ++pairRight.n;
             }
         }
         EXPECT_EQ (differing, 0);
+        EXPECT_EQ (differingPair, 0);
     }
 }
