@@ -34,25 +34,47 @@ namespace
         d = _mm_unpackhi_pd (cd0, cd1);
     }
 
-    /** Both heads' Catmull-Rom reads at fractions t, each under its window 0.5 - 0.5 re, summed;
-        the window phasors (re, im) step on by one sample. The same operations in the same order
-        as the plain form in read(). */
-    inline double mixHeads (__m128d a, __m128d b, __m128d c, __m128d d, __m128d t,
-                            __m128d& re, __m128d& im, __m128d stepRe, __m128d stepIm) noexcept
+    /** Both heads' Catmull-Rom reads at fractions t. */
+    inline __m128d interpolate (__m128d a, __m128d b, __m128d c, __m128d d, __m128d t) noexcept
     {
         const auto k = [] (double v) { return _mm_set1_pd (v); };
         const __m128d cubic = _mm_sub_pd (_mm_add_pd (_mm_sub_pd (a, _mm_mul_pd (k (2.5), b)), _mm_mul_pd (k (2.0), c)), _mm_mul_pd (k (0.5), d));
         const __m128d square = _mm_add_pd (_mm_mul_pd (k (1.5), _mm_sub_pd (b, c)), _mm_mul_pd (k (0.5), _mm_sub_pd (d, a)));
         __m128d y = _mm_mul_pd (_mm_add_pd (cubic, _mm_mul_pd (square, t)), t);
-        y = _mm_add_pd (_mm_mul_pd (_mm_add_pd (y, _mm_mul_pd (k (0.5), _mm_sub_pd (c, a))), t), b);
+        return _mm_add_pd (_mm_mul_pd (_mm_add_pd (y, _mm_mul_pd (k (0.5), _mm_sub_pd (c, a))), t), b);
+    }
 
-        const __m128d w = _mm_sub_pd (k (0.5), _mm_mul_pd (k (0.5), re));
+    /** The windows 0.5 - 0.5 re of the phasors' present phase. */
+    inline __m128d windowOf (__m128d re) noexcept
+    {
+        return _mm_sub_pd (_mm_set1_pd (0.5), _mm_mul_pd (_mm_set1_pd (0.5), re));
+    }
+
+    /** The phasors (re, im) one sample on. */
+    inline void rotate (__m128d& re, __m128d& im, __m128d stepRe, __m128d stepIm) noexcept
+    {
         const __m128d nextRe = _mm_sub_pd (_mm_mul_pd (re, stepRe), _mm_mul_pd (im, stepIm));
         im = _mm_add_pd (_mm_mul_pd (im, stepRe), _mm_mul_pd (re, stepIm));
         re = nextRe;
+    }
 
+    /** Both heads' reads under their windows, summed. */
+    inline double sumUnder (__m128d y, __m128d w) noexcept
+    {
         const __m128d yw = _mm_mul_pd (y, w);
         return _mm_cvtsd_f64 (yw) + _mm_cvtsd_f64 (_mm_unpackhi_pd (yw, yw));
+    }
+
+    /** Both heads' reads at fractions t, each under its window 0.5 - 0.5 re, summed; the window
+        phasors (re, im) step on by one sample. The same operations in the same order as the
+        plain form in read(). */
+    inline double mixHeads (__m128d a, __m128d b, __m128d c, __m128d d, __m128d t,
+                            __m128d& re, __m128d& im, __m128d stepRe, __m128d stepIm) noexcept
+    {
+        const __m128d y = interpolate (a, b, c, d, t);
+        const __m128d w = windowOf (re);
+        rotate (re, im, stepRe, stepIm);
+        return sumUnder (y, w);
     }
 }
 #endif
@@ -262,9 +284,17 @@ namespace
 
         float next() noexcept
         {
+            const __m128d w = windowOf (re);
+            rotate (re, im, stepRe, stepIm);
+            return nextUnder (w);
+        }
+
+        /** The next sample under windows w worked out elsewhere; the heads' own phasors stay put. */
+        float nextUnder (__m128d w) noexcept
+        {
             __m128d a, b, c, d;
             loadTaps (head0, head1, a, b, c, d);
-            const auto y = (float) mixHeads (a, b, c, d, fractions, re, im, stepRe, stepIm);
+            const auto y = (float) sumUnder (interpolate (a, b, c, d, fractions), w);
 
             const __m128d one = _mm_set1_pd (1.0);
             const __m128d stepped = _mm_add_pd (fractions, rateV);
@@ -299,6 +329,19 @@ namespace
         const float* head0;
         const float* head1;
     };
+}
+#endif
+
+#if CORVANE_SHIFTER_SSE2
+namespace
+{
+    bool sameWindows (const HannPhasor (&a)[2], const HannPhasor (&b)[2]) noexcept
+    {
+        for (int k = 0; k < 2; ++k)
+            if (a[k].re != b[k].re || a[k].im != b[k].im || a[k].stepRe != b[k].stepRe || a[k].stepIm != b[k].stepIm)
+                return false;
+        return true;
+    }
 }
 #endif
 
@@ -363,10 +406,27 @@ void PitchShifter::readRuns (PitchShifter& left, const LineView& leftLine, float
         // The two shifters' steps in one loop, so that their chains of dependent steps overlap.
         HeadsInRegisters l (left.readFraction, left.window, left.readSlot, left.rate, leftLine.samples);
         HeadsInRegisters r (right.readFraction, right.window, right.readSlot, right.rate, rightLine.samples);
-        for (int i = 0; i < stretch; ++i)
+        if (sameWindows (left.window, right.window))
         {
-            leftOut[j + i] = l.next();
-            rightOut[j + i] = r.next();
+            // The two shifters' heads start their grains together, so their windows are the same
+            // numbers: one phasor serves both.
+            for (int i = 0; i < stretch; ++i)
+            {
+                const __m128d w = windowOf (l.re);
+                rotate (l.re, l.im, l.stepRe, l.stepIm);
+                leftOut[j + i] = l.nextUnder (w);
+                rightOut[j + i] = r.nextUnder (w);
+            }
+            r.re = l.re;
+            r.im = l.im;
+        }
+        else
+        {
+            for (int i = 0; i < stretch; ++i)
+            {
+                leftOut[j + i] = l.next();
+                rightOut[j + i] = r.next();
+            }
         }
 
         const int leftBefore[2] { left.readSlot[0], left.readSlot[1] };
