@@ -228,27 +228,65 @@ void PitchShifter::reseedHead (int k, const LineView& line, int64_t n) noexcept
 
     int64_t bestU = lo;
     double bestScore = -1.0e300;
-    float fourDots[4] {};
-    for (int a = 0; a <= coarseSteps; ++a)
-    {
-        const int start = coarseSteps - a;
-        if (a > 0)
+    int a = 0;
+
+    // The candidate's energy moves on by the sample that enters its window and the one that leaves.
+    const auto stepEnergy = [&] (int candidate) {
+        if (candidate > 0)
         {
-            const double entering = candidates[start];
-            const double leaving = candidates[start + matchTaps];
+            const double entering = candidates[coarseSteps - candidate];
+            const double leaving = candidates[coarseSteps - candidate + matchTaps];
             q += entering * entering - leaving * leaving;
         }
+    };
 
-        const int64_t u = lo + (int64_t) a * st;
 #if CORVANE_SEARCH_SSE
-        // Four candidates' correlations at a time while four remain; the scores still go in order.
-        if ((a & 3) == 0 && a + 3 <= coarseSteps)
-            dotsOfFour (candidates + start, reference, matchTaps, fourDots);
-        const double c = a + 3 - (a & 3) <= coarseSteps ? (double) fourDots[a & 3]
-                                                        : dot (candidates + start, reference, matchTaps);
-#else
-        const double c = dot (candidates + start, reference, matchTaps);
+    // Four candidates at a time while four remain: their correlations side by side, their scores
+    // two by two in the lanes of one register (each lane's operations are the scalar form's); the
+    // best is still picked in order.
+    const __m128d zero = _mm_setzero_pd(), floorV = _mm_set1_pd (energyFloor), inverseRootEV = _mm_set1_pd (inverseRootE);
+    const __m128d centre = _mm_set1_pd (e), weight = _mm_set1_pd (distancePenalty), normV = _mm_set1_pd (norm);
+    const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+    for (; a + 3 <= coarseSteps; a += 4)
+    {
+        float dots[4];
+        dotsOfFour (candidates + coarseSteps - a, reference, matchTaps, dots);
+
+        double energies[4];
+        for (int g = 0; g < 4; ++g)
+        {
+            stepEnergy (a + g);
+            energies[g] = q;
+        }
+
+        double scores[4];
+        for (int pair = 0; pair < 4; pair += 2)
+        {
+            const __m128d c = _mm_set_pd ((double) dots[pair + 1], (double) dots[pair]);
+            const __m128d qq = _mm_add_pd (_mm_max_pd (_mm_loadu_pd (energies + pair), zero), floorV);
+            const __m128d u = _mm_set_pd ((double) (lo + (int64_t) (a + pair + 1) * st), (double) (lo + (int64_t) (a + pair) * st));
+            const __m128d distance = _mm_and_pd (_mm_sub_pd (u, centre), magnitude);
+            const __m128d score = _mm_sub_pd (_mm_mul_pd (_mm_div_pd (c, _mm_sqrt_pd (qq)), inverseRootEV),
+                                              _mm_div_pd (_mm_mul_pd (distance, weight), normV));
+            _mm_storeu_pd (scores + pair, score);
+        }
+
+        for (int g = 0; g < 4; ++g)
+        {
+            if (scores[g] > bestScore)
+            {
+                bestScore = scores[g];
+                bestU = lo + (int64_t) (a + g) * st;
+            }
+        }
+    }
 #endif
+
+    for (; a <= coarseSteps; ++a)
+    {
+        stepEnergy (a);
+        const int64_t u = lo + (int64_t) a * st;
+        const double c = dot (candidates + coarseSteps - a, reference, matchTaps);
         const double score = c / std::sqrt ((q > 0.0 ? q : 0.0) + energyFloor) * inverseRootE
                              - std::abs ((double) u - e) * distancePenalty / norm;
         if (score > bestScore)
