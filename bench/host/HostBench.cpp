@@ -224,13 +224,31 @@ std::string fixed (double v, int decimals = 2)
     return text;
 }
 
-/** The figures of one block size and signal: best ms/s per unit. */
+/** The figures of one block size and signal: ms/s per unit, round by round. */
 struct Result
 {
     int block;
     std::string signal;
-    double floor = NAN, calf = NAN, zam = NAN, zamPair = NAN;
-    std::vector<std::vector<double>> corvane; // [build][gear 0..6], NAN when not measured
+    std::vector<double> floor, calf, zam, zamPair;
+    std::vector<std::vector<std::vector<double>>> corvane; // [build][gear 0..6], empty when not measured
+
+    /** The best round: the figure least disturbed by other load. */
+    static double best (const std::vector<double>& rounds)
+    {
+        return rounds.empty() ? NAN : *std::min_element (rounds.begin(), rounds.end());
+    }
+
+    /** Above the floor, as a ratio to a peer above the floor: worked out within each round (when the
+        machine's other load fell on all alike) and the median of the rounds taken. */
+    double ratio (const std::vector<double>& unit, const std::vector<double>& peer) const
+    {
+        if (unit.empty() || peer.empty() || floor.empty())
+            return NAN;
+        std::vector<double> ratios;
+        for (size_t r = 0; r < unit.size(); ++r)
+            ratios.push_back ((unit[r] - floor[r]) / (peer[r] - floor[r]));
+        return median (ratios);
+    }
 };
 
 Result measure (int block, const std::string& signalName, const Options& o, UridMap& urids,
@@ -303,7 +321,7 @@ Result measure (int block, const std::string& signalName, const Options& o, Urid
     }
 
     Result result { block, signalName };
-    result.corvane.assign (builds.size(), std::vector<double> (7, NAN));
+    result.corvane.assign (builds.size(), std::vector<std::vector<double>> (7));
 
     std::printf ("\nblock %d, %s: CPU ms per second of stereo audio (best and median of %d rounds of %.3g s)\n",
                  block, signalName.c_str(), o.rounds, o.seconds);
@@ -314,15 +332,15 @@ Result measure (int block, const std::string& signalName, const Options& o, Urid
         std::string note;
         if (unit.role == Role::corvane)
         {
-            result.corvane[(size_t) unit.build][(size_t) unit.gear] = b;
+            result.corvane[(size_t) unit.build][(size_t) unit.gear] = unit.msPerSecond;
             const bool changed = unit.largestChange > 1.0e-4f;
             if (changed != (unit.gear != 0))
                 note = unit.gear == 0 ? "  (warning: N changed the input)" : "  (warning: the output equals the input: gear not engaged?)";
         }
-        else if (unit.role == Role::floor) result.floor = b;
-        else if (unit.role == Role::calf) result.calf = b;
-        else if (unit.role == Role::zam) result.zam = b;
-        else if (unit.role == Role::zamPair) result.zamPair = b;
+        else if (unit.role == Role::floor) result.floor = unit.msPerSecond;
+        else if (unit.role == Role::calf) result.calf = unit.msPerSecond;
+        else if (unit.role == Role::zam) result.zam = unit.msPerSecond;
+        else if (unit.role == Role::zamPair) result.zamPair = unit.msPerSecond;
 
         std::printf ("  %-30s %8.3f %8.3f%s\n", unit.label.c_str(), b, median (unit.msPerSecond), note.c_str());
     }
@@ -336,11 +354,11 @@ void summarise (const std::vector<Result>& results, const Options& o)
 {
     for (const auto& signalName : o.signals)
     {
-        std::printf ("\n## %s, %g kHz stereo, %g BPM as time:Position %s; best of %d rounds of %g s\n",
+        std::printf ("\n## %s, %g kHz stereo, %g BPM as time:Position %s; %d rounds of %g s\n",
                      signalName == "sung" ? "sung line" : "noise", sampleRate / 1000.0, o.tempo,
                      o.positionEveryBlock ? "every block" : "once", o.rounds, o.seconds);
 
-        std::printf ("\nCPU ms per second of audio:\n\n| block | build | floor |");
+        std::printf ("\nCPU ms per second of audio (the best round):\n\n| block | build | floor |");
         for (const int g : o.gears)
             std::printf (" %s |", gearLabel (g).c_str());
         std::printf (" Calf Vintage Delay | ZamDelay | ZamDelay x2 |\n|---|---|---|");
@@ -353,15 +371,16 @@ void summarise (const std::vector<Result>& results, const Options& o)
                 continue;
             for (size_t b = 0; b < o.bundles.size(); ++b)
             {
-                std::printf ("| %d | %s | %s |", r.block, o.bundles[b].first.c_str(), cell (r.floor).c_str());
+                std::printf ("| %d | %s | %s |", r.block, o.bundles[b].first.c_str(), cell (Result::best (r.floor)).c_str());
                 for (const int g : o.gears)
-                    std::printf (" %s |", cell (r.corvane[b][(size_t) g]).c_str());
-                std::printf (" %s | %s | %s |\n", cell (r.calf).c_str(), cell (r.zam).c_str(), cell (r.zamPair).c_str());
+                    std::printf (" %s |", cell (Result::best (r.corvane[b][(size_t) g])).c_str());
+                std::printf (" %s | %s | %s |\n", cell (Result::best (r.calf)).c_str(), cell (Result::best (r.zam)).c_str(),
+                             cell (Result::best (r.zamPair)).c_str());
             }
         }
 
-        std::printf ("\nAbove the floor, as a ratio to the peer above the floor (targets: gears 1-5 <= 0.6 x Calf, "
-                     "gear 1 <= 1 x Zam, R <= 1 x Calf):\n\n| block | build | peer |");
+        std::printf ("\nAbove the floor, as a ratio to the peer above the floor, the median of the rounds' ratios "
+                     "(targets: gears 1-5 <= 0.6 x Calf, gear 1 <= 1 x Zam, R <= 1 x Calf):\n\n| block | build | peer |");
         for (const int g : o.gears)
             std::printf (" %s |", gearLabel (g).c_str());
         std::printf (" targets |\n|---|---|---|");
@@ -375,23 +394,23 @@ void summarise (const std::vector<Result>& results, const Options& o)
                 continue;
             for (size_t b = 0; b < o.bundles.size(); ++b)
             {
-                const auto above = [&] (int g) { return r.corvane[b][(size_t) g] - r.floor; };
+                const auto ratio = [&] (int g, const std::vector<double>& peer) { return r.ratio (r.corvane[b][(size_t) g], peer); };
                 std::string missed;
-                const auto check = [&] (int g, double peerAbove, double limit, const char* peer) {
-                    const double ratio = above (g) / peerAbove;
-                    if (! std::isnan (ratio) && ratio > limit)
-                        missed += std::string (missed.empty() ? "" : ", ") + (g == 6 ? "R" : gearNames[g]) + " " + fixed (ratio) + " x " + peer;
+                const auto check = [&] (int g, const std::vector<double>& peer, double limit, const char* peerName) {
+                    const double x = ratio (g, peer);
+                    if (! std::isnan (x) && x > limit)
+                        missed += std::string (missed.empty() ? "" : ", ") + (g == 6 ? "R" : gearNames[g]) + " " + fixed (x) + " x " + peerName;
                 };
                 for (int g = 1; g <= 5; ++g)
-                    check (g, r.calf - r.floor, 0.6, "Calf");
-                check (1, r.zam - r.floor, 1.0, "Zam");
-                check (6, r.calf - r.floor, 1.0, "Calf");
+                    check (g, r.calf, 0.6, "Calf");
+                check (1, r.zam, 1.0, "Zam");
+                check (6, r.calf, 1.0, "Calf");
 
-                for (const auto& [peer, peerMs] : { std::pair<const char*, double> { "Calf", r.calf }, { "Zam", r.zam } })
+                for (const auto& [peer, peerRounds] : { std::pair<const char*, const std::vector<double>*> { "Calf", &r.calf }, { "Zam", &r.zam } })
                 {
                     std::printf ("| %d | %s | %s |", r.block, o.bundles[b].first.c_str(), peer);
                     for (const int g : o.gears)
-                        std::printf (" %s |", cell (above (g) / (peerMs - r.floor)).c_str());
+                        std::printf (" %s |", cell (ratio (g, *peerRounds)).c_str());
                     std::printf (" %s |\n", std::strcmp (peer, "Calf") == 0 ? (missed.empty() ? "met" : ("missed: " + missed).c_str()) : "");
                 }
             }
