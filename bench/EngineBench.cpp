@@ -1,5 +1,5 @@
 // Echo engine at 48 kHz, stereo, blocks of 512: each gear alone (on a voice-like line and on
-// noise) and five voices ringing.
+// noise, and on noise in blocks of 32) and five voices ringing.
 // "xRealTime" is seconds of audio processed per second of CPU time on one core. Gear argument
 // 0..4 are gears "1".."5", 5 is "R".
 #include "EnginePlayer.h"
@@ -69,6 +69,18 @@ void gearOnNoise (benchmark::State& state)
     setRealTime (state, block);
 }
 
+void gearOnNoiseInSmallBlocks (benchmark::State& state)
+{
+    constexpr int smallBlock = 32;
+    EnginePlayer player ((int) state.range (0), noiseSignal(), smallBlock);
+    player.warmUp (4.0);
+
+    for (auto _ : state)
+        player.processBlock();
+
+    setRealTime (state, smallBlock);
+}
+
 void gearAlone (benchmark::State& state)
 {
     EnginePlayer player ((int) state.range (0), testSignal());
@@ -110,6 +122,8 @@ static double highest (const std::vector<double>& v) { return *std::max_element 
 BENCHMARK (gearAlone)->ArgName ("gear")->DenseRange (0, 5)->MinTime (1.0)
     ->ComputeStatistics ("fastest", lowest)->ComputeStatistics ("best_xRealTime", highest);
 BENCHMARK (gearOnNoise)->ArgName ("gear")->DenseRange (0, 5)->MinTime (1.0)
+    ->ComputeStatistics ("fastest", lowest)->ComputeStatistics ("best_xRealTime", highest);
+BENCHMARK (gearOnNoiseInSmallBlocks)->ArgName ("gear")->DenseRange (0, 5)->MinTime (1.0)
     ->ComputeStatistics ("fastest", lowest)->ComputeStatistics ("best_xRealTime", highest);
 BENCHMARK (fiveVoicesRinging)->MinTime (1.0)
     ->ComputeStatistics ("fastest", lowest)->ComputeStatistics ("best_xRealTime", highest);

@@ -15,37 +15,39 @@ namespace benchsupport
 constexpr double sampleRate = 48000.0;
 constexpr int block = 512;
 
-/** Loops `signal` into one engine set to `gear`, a block at a time, on both input channels. */
+/** Loops `signal` into one engine set to `gear`, a block at a time (512 unless given), on both input channels. */
 struct EnginePlayer
 {
-    EnginePlayer (int gear, const std::vector<float>& signalToPlay) : signal (signalToPlay)
+    EnginePlayer (int gear, const std::vector<float>& signalToPlay, int blockSize = block)
+        : signal (signalToPlay), size (blockSize), left ((size_t) blockSize), right ((size_t) blockSize)
     {
         engine->gearIndex = gear;
-        engine->prepare (sampleRate, block);
+        engine->prepare (sampleRate, size);
     }
 
     /** Plays `seconds` of the signal so that the repeats build up before measuring. */
     void warmUp (double seconds)
     {
-        for (int i = 0; i < (int) (seconds * sampleRate) / block; ++i)
+        for (int i = 0; i < (int) (seconds * sampleRate) / size; ++i)
             processBlock();
     }
 
     void processBlock()
     {
-        if (position + block > signal.size())
+        if (position + (size_t) size > signal.size())
             position = 0;
-        std::memcpy (left.data(), signal.data() + position, sizeof (float) * block);
-        std::memcpy (right.data(), signal.data() + position, sizeof (float) * block);
-        position += block;
-        engine->process (left.data(), right.data(), 2, block);
+        std::memcpy (left.data(), signal.data() + position, sizeof (float) * (size_t) size);
+        std::memcpy (right.data(), signal.data() + position, sizeof (float) * (size_t) size);
+        position += (size_t) size;
+        engine->process (left.data(), right.data(), 2, size);
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
     }
 
     const std::vector<float>& signal;
+    const int size;
     std::unique_ptr<corvane::EchoEngine> engine = std::make_unique<corvane::EchoEngine>();
-    std::vector<float> left = std::vector<float> (block), right = std::vector<float> (block);
+    std::vector<float> left, right;
     size_t position = 0;
 };
 

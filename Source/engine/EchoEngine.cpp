@@ -16,6 +16,31 @@ namespace
         return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
     }
 
+    /** The mono input (left alone for a mono input, else the mean of the two sides), non-finite
+        samples as 0, and its levels in dB for the follower. */
+    void monoAndLevels (const float* left, const float* right, bool monoInput, float* __restrict mono,
+                        float* __restrict levels, int count) noexcept
+    {
+        if (monoInput)
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                const float m = finiteOrZero (left[j]);
+                mono[j] = m;
+                levels[j] = VoiceFollower::level (m);
+            }
+        }
+        else
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                const float m = finiteOrZero ((left[j] + right[j]) * 0.5f);
+                mono[j] = m;
+                levels[j] = VoiceFollower::level (m);
+            }
+        }
+    }
+
     void mixSettled (float* left, float* right, int inCh,
                      const float* __restrict sumL, const float* __restrict sumR, int count,
                      float dry, float wet) noexcept
@@ -245,25 +270,25 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
     k = std::min (k, maxChunk);
     const int64_t n0 = sampleCounter;
 
-    // Mono history (non-finite samples enter as 0) and the follower's envelope.
-    float* const mono = monoScratch.data();
-    if (inCh < 2)
-        for (int j = 0; j < k; ++j)
-            mono[j] = finiteOrZero (left[j]);
-    else
-        for (int j = 0; j < k; ++j)
-            mono[j] = finiteOrZero ((left[j] + right[j]) * 0.5f);
-
+    // Mono history (non-finite samples enter as 0) and its levels for the follower, in one
+    // vectorised pass straight into the history where the chunk does not wrap round it.
+    float* const envelopes = envelopeScratch.data();
     const int ringIndex = (int) (n0 % ringSize);
     const int firstPart = std::min (k, ringSize - ringIndex);
-    std::copy (mono, mono + firstPart, inputRing.data() + ringIndex);
-    std::copy (mono + firstPart, mono + k, inputRing.data());
+    if (firstPart == k)
+    {
+        monoAndLevels (left, right, inCh < 2, inputRing.data() + ringIndex, envelopes, k);
+    }
+    else
+    {
+        float* const mono = monoScratch.data();
+        monoAndLevels (left, right, inCh < 2, mono, envelopes, k);
+        std::copy (mono, mono + firstPart, inputRing.data() + ringIndex);
+        std::copy (mono + firstPart, mono + k, inputRing.data());
+    }
 
-    // The follower takes the chunk's levels in one vectorised pass; its envelope steps are taken
-    // in the first voice's filter loop, beside the filters' own. Every later voice finds the
-    // envelopes of the whole chunk ready.
-    float* const envelopes = envelopeScratch.data();
-    VoiceFollower::levels (mono, envelopes, k);
+    // The follower's envelope steps are taken in the first voice's filter loop, beside the
+    // filters' own. Every later voice finds the envelopes of the whole chunk ready.
     VoiceFollower::Steps envelopeSteps (follower, envelopes);
 
     // The first voice writes the wet sums as it would add to silence, so they need no clearing
@@ -276,7 +301,7 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
         if (! voice.active)
             continue;
         const int ran = voice.processRun (n0, k, envelopes, sumL, sumR, first ? &envelopeSteps : nullptr, first);
-        if (first)
+        if (first && ran < k)
         {
             std::fill (sumL + ran, sumL + k, 0.0f);
             std::fill (sumR + ran, sumR + k, 0.0f);

@@ -14,28 +14,55 @@ namespace corvane
 
 namespace
 {
-    /** sum += gain x values over a run; with `start`, sum = 0 + gain x values (the same as adding
-        to zeros, without reading the sum first). */
-    inline void addScaled (float* __restrict sum, const float* __restrict values, float gain, int count, bool start) noexcept
+    /** sumL += gain x left and sumR += gain x right over a run, the gain level x exp (k e) when the
+        voice ducks (k non-zero) and level otherwise (formed first, as sample by sample); with
+        `start`, sum = 0 + ... (the same as adding to zeros, without reading the sum first). */
+    template <bool Ducked, bool Start>
+    inline void addOutputs (float* __restrict sumL, float* __restrict sumR, const float* __restrict left,
+                            const float* __restrict right, float level, float k, const float* __restrict envelope, int count) noexcept
     {
-        if (start)
-            for (int j = 0; j < count; ++j)
-                sum[j] = 0.0f + gain * values[j];
-        else
-            for (int j = 0; j < count; ++j)
-                sum[j] += gain * values[j];
+        for (int j = 0; j < count; ++j)
+        {
+            const float gain = Ducked ? level * fastExp (k * envelope[j]) : level;
+            sumL[j] = (Start ? 0.0f : sumL[j]) + gain * left[j];
+            sumR[j] = (Start ? 0.0f : sumR[j]) + gain * right[j];
+        }
     }
 
-    /** The same with a gain per sample, level x gains (formed first, as sample by sample). */
-    inline void addScaled (float* __restrict sum, const float* __restrict values, float level,
-                           const float* __restrict gains, int count, bool start) noexcept
+    inline void addOutputs (bool ducked, bool start, float* sumL, float* sumR, const float* left, const float* right,
+                            float level, float k, const float* envelope, int count) noexcept
     {
-        if (start)
-            for (int j = 0; j < count; ++j)
-                sum[j] = 0.0f + (level * gains[j]) * values[j];
+        if (ducked)
+            start ? addOutputs<true, true> (sumL, sumR, left, right, level, k, envelope, count)
+                  : addOutputs<true, false> (sumL, sumR, left, right, level, k, envelope, count);
         else
+            start ? addOutputs<false, true> (sumL, sumR, left, right, level, k, envelope, count)
+                  : addOutputs<false, false> (sumL, sumR, left, right, level, k, envelope, count);
+    }
+
+    /** v = x + f r over a run (x may be v), soft-clipped where asked: the mono and mid loops' input
+        to the filters. */
+    template <bool Clip>
+    inline void feedBack (float* v, const float* x, const float* __restrict r, float f, int count) noexcept
+    {
+        const auto step = [f] (float in, float back) {
+            const float sum = in + f * back;
+            return Clip ? softClip (sum) : sum;
+        };
+
+        if (v == x)
+        {
+            float* __restrict inOut = v;
             for (int j = 0; j < count; ++j)
-                sum[j] += (level * gains[j]) * values[j];
+                inOut[j] = step (inOut[j], r[j]);
+        }
+        else
+        {
+            float* __restrict out = v;
+            const float* __restrict in = x;
+            for (int j = 0; j < count; ++j)
+                out[j] = step (in[j], r[j]);
+        }
     }
 
     struct NothingAlongside
@@ -192,10 +219,10 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
         }
         else
         {
-            for (int j = 0; j < m; ++j)
-                in[j] = input[j] + f * readL[j];
             if (clip)
-                softClipRun (in, m);
+                feedBack<true> (in, input, readL, f, m);
+            else
+                feedBack<false> (in, input, readL, f, m);
 
             if constexpr (P == monoLoop)
             {
@@ -250,9 +277,6 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
             }
         }
 
-        // Ducking gains exp (k e) for the piece; none when the gear is not ducked.
-        if (coefficient != 0.0f)
-            duckGains (gains, envelope + done, coefficient, m);
 
         // Samples from `watch` on count towards retirement (input position past the release fade).
         const int watch = (int) std::max<int64_t> (0, std::min<int64_t> (m, release + fade + 1 - p0));
@@ -262,16 +286,8 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
         float* const sr = sumRight + done;
         if (hardFade < 0 && ! mayRetire)
         {
-            if (coefficient != 0.0f)
-            {
-                addScaled (sl, outL, lvl, gains, m, startSums);
-                addScaled (sr, right, lvl, gains, m, startSums);
-            }
-            else
-            {
-                addScaled (sl, outL, lvl, m, startSums);
-                addScaled (sr, right, lvl, m, startSums);
-            }
+            // The outputs under the level and the ducking gains exp (k e), into the sums.
+            addOutputs (coefficient != 0.0f, startSums, sl, sr, outL, right, lvl, coefficient, envelope + done, m);
 
             ran += m;
 
@@ -287,6 +303,8 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
         else
         {
             // Fading out, or about to retire: sample by sample, stopping where the voice frees.
+            if (coefficient != 0.0f)
+                duckGains (gains, envelope + done, coefficient, m);
             for (int j = 0; j < m; ++j)
             {
                 float gain = lvl * (coefficient != 0.0f ? gains[j] : 1.0f);

@@ -53,11 +53,5 @@ inline float softClip (float v) noexcept
     return 0.7f * fastTanh (v / 0.7f);
 }
 
-/** The soft clip over a run of samples; a plain loop that vectorises. */
-inline void softClipRun (float* __restrict v, int count) noexcept
-{
-    for (int j = 0; j < count; ++j)
-        v[j] = softClip (v[j]);
-}
 
 } // namespace corvane
