@@ -53,5 +53,4 @@ inline float softClip (float v) noexcept
     return 0.7f * fastTanh (v / 0.7f);
 }
 
-
 } // namespace corvane
