@@ -6,6 +6,7 @@ packages=(
     cmake g++ make pkg-config ccache
     juce-modules-source juce-tools
     libgtest-dev libgmock-dev libbenchmark-dev
+    liblilv-dev lv2-dev
     xvfb xauth
     python3 python3-pil
 )
