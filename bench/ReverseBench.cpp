@@ -110,6 +110,28 @@ void shifterRead (benchmark::State& state)
     setRealTime (state, block);
 }
 
+void shifterReadRuns (benchmark::State& state)
+{
+    // A voice's two shifters over their two lines, a block at a time.
+    ShifterRig left, right;
+    std::vector<float> outL (block), outR (block);
+    int64_t n = 30000;
+    for (auto _ : state)
+    {
+        corvane::PitchShifter::readRuns (left.shifter, left.view, outL.data(), right.shifter, right.view, outR.data(), n, block);
+        n += block;
+        benchmark::DoNotOptimize (outL.data());
+        benchmark::DoNotOptimize (outR.data());
+        if (n > 140000)
+        {
+            n = 30000;
+            left.shifter.setup (0.75, 24000, 3840, 576, 278, 2);
+            right.shifter.setup (0.75, 24000, 3840, 576, 278, 2);
+        }
+    }
+    setRealTime (state, block);
+}
+
 void followerUpdate (benchmark::State& state)
 {
     corvane::VoiceFollower follower;
@@ -150,5 +172,6 @@ BENCHMARK (gearUnderVoice)->ArgName ("gear")->DenseRange (0, 5)->MinTime (1.0);
 BENCHMARK (reseedSearch<true>)->Name ("reseedHead/fast");
 BENCHMARK (reseedSearch<false>)->Name ("reseedHead/plain");
 BENCHMARK (shifterRead)->Name ("shifterRead/block512");
+BENCHMARK (shifterReadRuns)->Name ("shifterReadRuns/twoShifters/block512");
 BENCHMARK (followerUpdate)->Name ("followerUpdate/block512");
 BENCHMARK (followerProcess)->Name ("followerProcess/block512");
