@@ -1,4 +1,5 @@
-// A voice run a chunk at a time gives what it gives sample by sample, through release and fade.
+// A voice run a chunk at a time gives what it gives sample by sample, bit for bit, through release
+// and fade; a first voice that starts the sums writes them over whatever they held.
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ TEST (VoiceRun, ChunksGiveTheSameAsSampleBySample)
             const int64_t releaseAt = begin + (int64_t) sr, fadeAt = begin + (int64_t) (2.5 * sr);
             std::vector<float> envelope (300);
             unsigned seed = 5;
-            double worst = 0.0, loudest = 0.0;
+            int differing = 0;
+            double loudest = 0.0;
             for (int64_t n0 = begin; n0 < begin + length; n0 += 300)
             {
                 for (int j = 0; j < 300; ++j)
@@ -42,21 +44,31 @@ TEST (VoiceRun, ChunksGiveTheSameAsSampleBySample)
                 if (n0 <= fadeAt && fadeAt < n0 + 300)
                     a->hardFadeCount = b->hardFadeCount = bench.context.fadeLength;
 
-                std::vector<float> al (300, 0.0f), ar (300, 0.0f), bl (300, 0.0f), br (300, 0.0f);
+                // Every other chunk the run starts the sums, which hold junk until it writes them.
+                const bool startSums = (n0 / 300) % 2 == 1;
+                const float before = startSums ? 1.0e30f : 0.0f;
+                std::vector<float> al (300, 0.0f), ar (300, 0.0f), bl (300, before), br (300, before);
                 for (int j = 0; j < 300; ++j)
                     a->processSample (n0 + j, envelope[(size_t) j], al[(size_t) j], ar[(size_t) j]);
-                if (b->active)
-                    b->processRun (n0, 300, envelope.data(), bl.data(), br.data());
+                const int ran = b->active ? b->processRun (n0, 300, envelope.data(), bl.data(), br.data(), nullptr, startSums) : 0;
 
                 for (int j = 0; j < 300; ++j)
                 {
-                    worst = std::max ({ worst, (double) std::abs (al[(size_t) j] - bl[(size_t) j]),
-                                        (double) std::abs (ar[(size_t) j] - br[(size_t) j]) });
+                    if (j < ran)
+                    {
+                        differing += al[(size_t) j] != bl[(size_t) j] || ar[(size_t) j] != br[(size_t) j] ? 1 : 0;
+                    }
+                    else
+                    {
+                        // Past the voice's end the sums are left alone, and sample by sample adds nothing.
+                        differing += al[(size_t) j] != 0.0f || ar[(size_t) j] != 0.0f ? 1 : 0;
+                        differing += bl[(size_t) j] != before || br[(size_t) j] != before ? 1 : 0;
+                    }
                     loudest = std::max ({ loudest, (double) std::abs (al[(size_t) j]), (double) std::abs (ar[(size_t) j]) });
                 }
             }
             EXPECT_GT (loudest, 0.01);
-            EXPECT_LE (worst, loudest * 1e-6);
+            EXPECT_EQ (differing, 0);
             EXPECT_FALSE (a->active);
             EXPECT_FALSE (b->active);
         }
