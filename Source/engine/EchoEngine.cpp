@@ -109,6 +109,7 @@ void EchoEngine::prepare (double newSampleRate, int chunk)
 
     follower.prepare (sr);
     sampleCounter = 0;
+    ringPosition = 0;
 
     wetGain.setImmediate (blendGain (blend), (int) std::max (1L, std::lround (0.03 * sr)));
     dryGain.setImmediate (sendMode ? 0.0f : 1.0f, (int) std::max (1L, std::lround (0.02 * sr)));
@@ -273,7 +274,7 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
     // Mono history (non-finite samples enter as 0) and its levels for the follower, in one
     // vectorised pass straight into the history where the chunk does not wrap round it.
     float* const envelopes = envelopeScratch.data();
-    const int ringIndex = (int) (n0 % ringSize);
+    const int ringIndex = ringPosition; // n0 mod ringSize
     const int firstPart = std::min (k, ringSize - ringIndex);
     if (firstPart == k)
     {
@@ -331,6 +332,9 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
     mixSettled (left + j, right + j, inCh, sumL + j, sumR + j, k - j, dryGain.current, wetGain.current);
 
     sampleCounter += k;
+    ringPosition += k;
+    if (ringPosition >= ringSize)
+        ringPosition -= ringSize;
 }
 
 std::size_t EchoEngine::memoryBytes() const noexcept

@@ -59,6 +59,7 @@ public:
     int matchLength = 1;
     int matchStride = 1;
     int64_t sampleCounter = 0;
+    int ringPosition = 0; // sampleCounter mod ringSize
     std::vector<float> monoScratch;
     std::vector<float> inputRing;
     std::array<EchoVoice, numVoices> voices;

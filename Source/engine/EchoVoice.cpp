@@ -44,11 +44,20 @@ void EchoVoice::start (int gear, double bpm, int64_t now) noexcept
     pitched = row.semitones != 0.0f;
 
     if (pitched)
+    {
         for (auto& shifter : shifters)
             shifter.setup (row.semitones, delaySamples, ctx.grainLength, ctx.searchLength, ctx.matchLength, ctx.matchStride);
 
+        // How much nearer than the delay the shifters may read or search: their heads stay within
+        // half the search span and a grain's drift of the centre offset, plus the match window and
+        // the interpolation's taps.
+        const auto& s = shifters[0];
+        shifterReach = (int) std::ceil (s.search * 0.5 + std::abs (s.rate) * s.grain) + s.match + 8;
+    }
+
     startSample = now;
     cursorSample = -1;
+    filtersHeld = false;
     silentRun = 0;
     releaseSample = never;
     hardFadeCount = -1;
@@ -254,10 +263,24 @@ void EchoVoice::run (int64_t n0, int k, const float* envelope, float* sumLeft, f
     keepCursor (c, n0 + processed);
 }
 
+void EchoVoice::releaseFilters() noexcept
+{
+    if (! filtersHeld)
+        return;
+
+    if (path() == monoLoop)
+        monoFilters.storeStates (highPass, lowPass);
+    else
+        stereoFilters.storeStates (highPass, lowPass);
+    filtersHeld = false;
+}
+
 void EchoVoice::processSample (int64_t n, float envelope, float& sumLeft, float& sumRight) noexcept
 {
     if (! active)
         return;
+
+    releaseFilters();
 
     switch (path())
     {

@@ -2,6 +2,7 @@
 
 #include "Allpass.h"
 #include "Biquad.h"
+#include "FilterCascade.h"
 #include "PitchShifter.h"
 #include "VoiceFollower.h"
 
@@ -132,6 +133,15 @@ private:
     int runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& alongside, bool startSums) noexcept;
 
     const VoiceContext* context = nullptr;
+    int shifterReach = 0; // a pitched voice's: how much nearer than the delay its shifters read
+
+    // Between chunk runs the filters' states stay in the form the chunk form runs them in; the
+    // sample-by-sample form and a new start hand them back to highPass and lowPass.
+    FilterCascade<1> monoFilters;
+    FilterCascade<2> stereoFilters;
+    bool filtersHeld = false;
+    void releaseFilters() noexcept;
+
     Cursor cursor {};
     int64_t cursorSample = -1; // the sample `cursor` stands at; -1 = none kept
 };

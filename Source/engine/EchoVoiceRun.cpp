@@ -84,7 +84,18 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
     Alongside alongside = steps; // a local, so that its state stays in registers
 
     // A mono loop filters one channel; the other paths filter two side by side.
-    FilterCascade<P == monoLoop ? 1 : 2> filters (highPass, lowPass);
+    auto& heldFilters = [this]() -> auto& {
+        if constexpr (P == monoLoop)
+            return monoFilters;
+        else
+            return stereoFilters;
+    }();
+    if (! filtersHeld)
+    {
+        heldFilters = std::remove_reference_t<decltype (heldFilters)> (highPass, lowPass);
+        filtersHeld = true;
+    }
+    auto filters = heldFilters; // a local, so that its state stays in registers
     auto diffuser = inputDiffuser.run();
     auto decorrelator = sideDecorrelator.run();
     auto allpassA = blurA.run();
@@ -104,16 +115,7 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
     int64_t silent = silentRun;
     bool alive = active;
 
-    // How far back a pitched voice's shifters may read or search: their heads stay within half the
-    // search span and a grain's drift of the centre offset, plus the match window and the
-    // interpolation's taps.
-    int longest = d;
-    if constexpr (isPitched)
-    {
-        const auto& shifter = shifters[0];
-        const int reach = (int) std::ceil (shifter.search * 0.5 + std::abs (shifter.rate) * shifter.grain) + shifter.match + 8;
-        longest = std::max (1, d - reach);
-    }
+    const int longest = isPitched ? std::max (1, d - shifterReach) : d;
 
     const int lane = ctx.scratchLength;
     float* const gains = ctx.scratch;       // ducking gains
@@ -331,7 +333,7 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
         done += m;
     }
 
-    filters.storeStates (highPass, lowPass);
+    heldFilters = filters;
     inputDiffuser.finishRun (diffuser);
     sideDecorrelator.finishRun (decorrelator);
     blurA.finishRun (allpassA);

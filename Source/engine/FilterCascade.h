@@ -25,6 +25,8 @@ class FilterCascade
     static_assert (Channels == 1 || Channels == 2, "one channel or two");
 
 public:
+    FilterCascade() noexcept : FilterCascade (passThrough, passThrough) {}
+
     /** The filters (with their states) of the channels: highPass[c], lowPass[c]. */
     FilterCascade (const Biquad* highPass, const Biquad* lowPass) noexcept
     {
@@ -128,6 +130,8 @@ public:
     }
 
 private:
+    static inline const Biquad passThrough[2] {};
+
 #if CORVANE_CASCADE_SSE2
     __m128 step (__m128 x) noexcept
     {
