@@ -380,7 +380,7 @@ void summarise (const std::vector<Result>& results, const Options& o)
         }
 
         std::printf ("\nAbove the floor, as a ratio to the peer above the floor, the median of the rounds' ratios "
-                     "(targets: gears 1-5 <= 0.6 x Calf, gear 1 <= 1 x Zam, R <= 1 x Calf):\n\n| block | build | peer |");
+                     "(targets at blocks 512 and 64: gears 1-5 <= 0.6 x Calf, gear 1 <= 1 x Zam, R <= 1 x Calf):\n\n| block | build | peer |");
         for (const int g : o.gears)
             std::printf (" %s |", gearLabel (g).c_str());
         std::printf (" targets |\n|---|---|---|");
@@ -401,17 +401,23 @@ void summarise (const std::vector<Result>& results, const Options& o)
                     if (! std::isnan (x) && x > limit)
                         missed += std::string (missed.empty() ? "" : ", ") + (g == 6 ? "R" : gearNames[g]) + " " + fixed (x) + " x " + peerName;
                 };
-                for (int g = 1; g <= 5; ++g)
-                    check (g, r.calf, 0.6, "Calf");
-                check (1, r.zam, 1.0, "Zam");
-                check (6, r.calf, 1.0, "Calf");
+                // The targets are set at blocks 512 and 64.
+                const bool targeted = r.block == 512 || r.block == 64;
+                if (targeted)
+                {
+                    for (int g = 1; g <= 5; ++g)
+                        check (g, r.calf, 0.6, "Calf");
+                    check (1, r.zam, 1.0, "Zam");
+                    check (6, r.calf, 1.0, "Calf");
+                }
 
                 for (const auto& [peer, peerRounds] : { std::pair<const char*, const std::vector<double>*> { "Calf", &r.calf }, { "Zam", &r.zam } })
                 {
                     std::printf ("| %d | %s | %s |", r.block, o.bundles[b].first.c_str(), peer);
                     for (const int g : o.gears)
                         std::printf (" %s |", cell (ratio (g, *peerRounds)).c_str());
-                    std::printf (" %s |\n", std::strcmp (peer, "Calf") == 0 ? (missed.empty() ? "met" : ("missed: " + missed).c_str()) : "");
+                    const std::string verdict = ! targeted ? "(none at this block)" : (missed.empty() ? "met" : "missed: " + missed);
+                    std::printf (" %s |\n", std::strcmp (peer, "Calf") == 0 ? verdict.c_str() : "");
                 }
             }
         }
