@@ -201,10 +201,22 @@ void PitchShifter::reseedHead (int k, const LineView& line, int64_t n) noexcept
     const int64_t r = (int64_t) whole;
     const double phi = otherPosition - whole;
 
+    const double e = centreOffset;
+    const double half = search * 0.5;
+    const int64_t lo = (int64_t) std::floor (e - half);
+    const double norm = half > 1.0 ? half : 1.0;
+
+    // candidates[m] = x(n - lo + (m - coarseSteps) st): candidate a starts at m = coarseSteps - a.
     gather (line, r, st, matchTaps, reference);
-    double energy = 0.0;
+    gather (line, n - lo - (int64_t) coarseSteps * st, st, coarseSteps + matchTaps, candidates);
+
+    // The reference's energy and the first candidate's, side by side (two chains of additions).
+    double energy = 0.0, q = 0.0;
     for (int b = 0; b < matchTaps; ++b)
+    {
         energy += (double) reference[b] * reference[b];
+        q += (double) candidates[coarseSteps + b] * candidates[coarseSteps + b];
+    }
 
     if (energy <= silentEnergy)
     {
@@ -213,18 +225,7 @@ void PitchShifter::reseedHead (int k, const LineView& line, int64_t n) noexcept
         return;
     }
 
-    const double e = centreOffset;
-    const double half = search * 0.5;
-    const int64_t lo = (int64_t) std::floor (e - half);
-    const double norm = half > 1.0 ? half : 1.0;
     const double inverseRootE = 1.0 / std::sqrt (energy);
-
-    // candidates[m] = x(n - lo + (m - coarseSteps) st): candidate a starts at m = coarseSteps - a.
-    gather (line, n - lo - (int64_t) coarseSteps * st, st, coarseSteps + matchTaps, candidates);
-
-    double q = 0.0;
-    for (int b = 0; b < matchTaps; ++b)
-        q += (double) candidates[coarseSteps + b] * candidates[coarseSteps + b];
 
     int64_t bestU = lo;
     double bestScore = -1.0e300;
