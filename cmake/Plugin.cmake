@@ -38,6 +38,10 @@ juce_add_plugin (Corvane
     LV2URI "${CORVANE_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+if (TARGET Corvane_VST3)
+    corvane_use_corrected_juce_headers (Corvane_VST3)
+endif()
+
 file (GLOB CORVANE_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/Source/*.cpp
     ${PROJECT_SOURCE_DIR}/Source/face/*.cpp)

@@ -3,10 +3,11 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ make pkg-config ccache
+    cmake g++ make pkg-config ccache patch
     juce-modules-source juce-tools
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    lv2file lilv-utils liblilv-dev lv2-dev libsndfile1-dev libx11-dev
     python3 python3-pil
 )
 
