@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     python3 python3-pil
+    dpkg-dev file groff-base man-db desktop-file-utils   # the package and its checks
 )
 
 missing=()

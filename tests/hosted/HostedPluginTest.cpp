@@ -1,3 +1,5 @@
+#include "PluginLoader.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -8,37 +10,12 @@ constexpr int blockSize = 512;
 
 std::unique_ptr<juce::AudioPluginInstance> loadVst3()
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, CORVANE_VST3_BUNDLE);
-
-    if (types.isEmpty())
-        return {};
-
-    juce::String error;
-    return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
-}
-
-juce::LV2PluginFormat& lv2Format()
-{
-    static juce::LV2PluginFormat format;
-    return format;
+    return hosted::loadVst3 (juce::File (CORVANE_VST3_BUNDLE), sampleRate, blockSize);
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadLv2()
 {
-    auto& format = lv2Format();
-    juce::OwnedArray<juce::PluginDescription> types;
-
-    for (const auto& uri : format.searchPathsForPlugins (juce::FileSearchPath (CORVANE_LV2_FOLDER), true, false))
-        if (uri == "https://mirrowen.audio/plugins/corvane")
-            format.findAllTypesForFile (types, uri);
-
-    if (types.isEmpty())
-        return {};
-
-    juce::String error;
-    return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    return hosted::loadLv2 (juce::File (CORVANE_LV2_FOLDER), sampleRate, blockSize);
 }
 
 juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
