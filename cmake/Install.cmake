@@ -30,13 +30,22 @@ install (CODE "
 install (FILES packaging/corvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install (DIRECTORY packaging/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
-# The man page carries the project's version and is installed compressed, as man expects.
-configure_file (packaging/corvane-render.1.in corvane-render.1 @ONLY)
-add_custom_command (OUTPUT corvane-render.1.gz
-                    COMMAND gzip -9nkf corvane-render.1
-                    DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/corvane-render.1"
-                    COMMENT "Compressing the corvane-render man page")
-add_custom_target (corvane_manpage ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/corvane-render.1.gz")
-install (FILES "${CMAKE_CURRENT_BINARY_DIR}/corvane-render.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The man pages carry the project's version; they and the changelog are installed compressed,
+# as man and Debian expect.
+set (CORVANE_COMPRESSED_DOCS)
+foreach (page corvane.1 corvane-render.1)
+    configure_file (packaging/${page}.in ${page} @ONLY)
+endforeach()
+configure_file (CHANGELOG.md changelog COPYONLY)
+foreach (doc corvane.1 corvane-render.1 changelog)
+    add_custom_command (OUTPUT ${doc}.gz
+                        COMMAND gzip -9nkf ${doc}
+                        DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/${doc}")
+    list (APPEND CORVANE_COMPRESSED_DOCS "${CMAKE_CURRENT_BINARY_DIR}/${doc}.gz")
+endforeach()
+add_custom_target (corvane_docs ALL DEPENDS ${CORVANE_COMPRESSED_DOCS})
 
-install (FILES README.md CHANGELOG.md LICENSE packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install (FILES "${CMAKE_CURRENT_BINARY_DIR}/corvane.1.gz" "${CMAKE_CURRENT_BINARY_DIR}/corvane-render.1.gz"
+         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install (FILES README.md LICENSE packaging/copyright "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz"
+         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -8,7 +8,7 @@ bash tools/setup.sh
 
 build=${CORVANE_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j"$(nproc)" --target Corvane_VST3 Corvane_LV2 Corvane_Standalone corvane-render corvane_manpage
+cmake --build "$build" -j"$(nproc)" --target Corvane_VST3 Corvane_LV2 Corvane_Standalone corvane-render corvane_docs
 
 cpack --config "$build/CPackConfig.cmake" -B "$build/package"
 deb=$(ls -t "$build"/package/corvane_*.deb | head -n 1)

@@ -122,9 +122,10 @@ TEST_F (InstalledTree, PutsEachFileWhereHostsDesktopsAndManLookAndNothingElse)
         { "lib/lv2/Corvane.lv2/dsp.ttl", false },
         { vst3Binary, false },
         { "share/applications/corvane.desktop", false },
+        { "share/man/man1/corvane.1.gz", false },
         { "share/man/man1/corvane-render.1.gz", false },
         { "share/doc/corvane/README.md", false },
-        { "share/doc/corvane/CHANGELOG.md", false },
+        { "share/doc/corvane/changelog.gz", false },
         { "share/doc/corvane/LICENSE", false },
         { "share/doc/corvane/copyright", false },
     };
@@ -216,17 +217,22 @@ TEST_F (InstalledTree, RenderToolRunsAndWritesItsFile)
     out.deleteFile();
 }
 
-TEST_F (InstalledTree, ManPageRendersCleanlyAndDescribesEveryOptionOfTheHelp)
+TEST_F (InstalledTree, ManPagesRenderCleanlyAndTheToolsPageDescribesEveryOptionOfItsHelp)
 {
     if (! haveProgram ("groff"))
         GTEST_SKIP() << "groff is not installed";
 
-    const auto page = usr ("share/man/man1/corvane-render.1.gz").getFullPathName();
-    const auto warnings = run ({ "sh", "-c", "zcat \"$1\" | groff -man -Tutf8 -ww -z 2>&1", "sh", page });
-    EXPECT_EQ (warnings.exitCode, 0);
-    EXPECT_TRUE (warnings.text.isEmpty()) << warnings.text;
+    for (const auto* name : { "corvane", "corvane-render" })
+    {
+        SCOPED_TRACE (name);
+        const auto page = usr ("share/man/man1/" + juce::String (name) + ".1.gz").getFullPathName();
+        const auto warnings = run ({ "sh", "-c", "zcat \"$1\" | groff -man -Tutf8 -ww -z 2>&1", "sh", page });
+        EXPECT_EQ (warnings.exitCode, 0);
+        EXPECT_TRUE (warnings.text.isEmpty()) << warnings.text;
+    }
 
     // Rendered as a terminal shows it; options must come out with plain hyphens to be typed.
+    const auto page = usr ("share/man/man1/corvane-render.1.gz").getFullPathName();
     const auto text = run ({ "sh", "-c", "zcat \"$1\" | groff -man -Tutf8 -P-cbu", "sh", page }).text;
     for (const auto* section : { "NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "EXAMPLES" })
         EXPECT_TRUE (text.contains (juce::String ("\n") + section + "\n")) << section;

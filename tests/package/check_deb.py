@@ -79,8 +79,10 @@ def check_files(deb, build_dir, source_dir):
         "./usr/share/applications/corvane.desktop",
         "./usr/share/icons/hicolor/48x48/apps/corvane.png",
         "./usr/share/icons/hicolor/256x256/apps/corvane.png",
+        "./usr/share/man/man1/corvane.1.gz",
         "./usr/share/man/man1/corvane-render.1.gz",
         "./usr/share/doc/corvane/copyright",
+        "./usr/share/doc/corvane/changelog.gz",
     ]
     for path in expected:
         want = "-rwxr-xr-x" if path in binaries else "-rw-r--r--"
