@@ -1,5 +1,5 @@
 # Install rules: the plug-in bundles where Linux hosts look (lib/vst3, lib/lv2), the Standalone as
-# `corvane`, `corvane-render`, the desktop entry and icons, the man page and the documents.
+# `corvane`, `corvane-render`, the desktop entry and icons, the man pages and the documents.
 # Everything lands under the prefix: `cmake --install build --prefix /usr`, staged with DESTDIR.
 set (CMAKE_INSTALL_DOCDIR "share/doc/corvane" CACHE PATH "Documentation (share/doc/corvane)")
 include (GNUInstallDirs)
