@@ -1,6 +1,6 @@
 // The tree `cmake --install` makes with the prefix /usr, staged into a temporary DESTDIR: the
 // files a package or a user's install gets, the bundles loading from there as a host loads them,
-// the installed tool running, the desktop entry and the man page.
+// the installed tool running, the desktop entry and the man pages.
 //
 // With CORVANE_INSTALLED_ROOT set (to / after installing the package), the same checks run on
 // that tree instead of a staged one.
