@@ -9,6 +9,7 @@ packages=(
     xvfb xauth
     lv2file lilv-utils liblilv-dev lv2-dev libsndfile1-dev libx11-dev
     python3 python3-pil
+    dpkg-dev file groff-base man-db desktop-file-utils   # the package and its checks
 )
 
 missing=()

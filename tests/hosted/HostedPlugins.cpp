@@ -2,41 +2,6 @@
 
 namespace hosted
 {
-std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::String& bundle)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle);
-
-    if (types.isEmpty())
-        return {};
-
-    juce::String error;
-    return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
-}
-
-static juce::LV2PluginFormat& lv2Format()
-{
-    static juce::LV2PluginFormat format;
-    return format;
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::String& folder)
-{
-    auto& format = lv2Format();
-    juce::OwnedArray<juce::PluginDescription> types;
-
-    for (const auto& uri : format.searchPathsForPlugins (juce::FileSearchPath (folder), true, false))
-        if (uri == "https://mirrowen.audio/plugins/corvane")
-            format.findAllTypesForFile (types, uri);
-
-    if (types.isEmpty())
-        return {};
-
-    juce::String error;
-    return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
-}
-
 juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (auto* p : plugin.getParameters())

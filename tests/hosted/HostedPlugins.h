@@ -1,22 +1,28 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "PluginLoader.h"
 
 #include <array>
 #include <functional>
 #include <vector>
 
-/** Loading the built bundles through the framework's own plug-in hosting, as a host would. */
+/** The built bundles loaded through the framework's own plug-in hosting, and played as a host plays them. */
 namespace hosted
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-/** The built VST3, or another bundle (an installed one). Null when it does not load. */
-std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::String& bundle = CORVANE_VST3_BUNDLE);
+/** The VST3 this build made. Null when it does not load. */
+inline std::unique_ptr<juce::AudioPluginInstance> loadVst3()
+{
+    return loadVst3 (juce::File (CORVANE_VST3_BUNDLE), sampleRate, blockSize);
+}
 
-/** The plug-in from the LV2 bundles in a folder (the build's by default). Null when it does not load. */
-std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::String& folder = CORVANE_LV2_FOLDER);
+/** The LV2 plug-in this build made. Null when it does not load. */
+inline std::unique_ptr<juce::AudioPluginInstance> loadLv2()
+{
+    return loadLv2 (juce::File (CORVANE_LV2_FOLDER), sampleRate, blockSize);
+}
 
 juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name);
 
