@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config ccache
-    juce-modules-source juce-tools
+    juce-modules-source juce-tools libdeflate-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     python3 python3-pil

@@ -45,14 +45,14 @@ void BootWarp::draw (juce::Graphics& g, const juce::Image& boot, const juce::Ima
 
     const auto area = drawArea (boot, d, k);
 
-    // A boot without an alpha channel warps into pixels that are all opaque too: both are copied
-    // without a blend where they land one to one.
-    auto drawBoot = [&] (const juce::Image& image)
+    // An opaque boot warps into pixels that are all opaque too: both are copied without a blend
+    // where they land one to one.
+    auto drawBoot = [&, opaque = marl::isOpaque (boot)] (const juce::Image& image)
     {
-        if (boot.hasAlphaChannel())
-            g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
-        else
+        if (opaque)
             marl::device::drawOpaque (g, image, area);
+        else
+            g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
     };
 
     if (! update (boot, weight, d, stick))
@@ -83,21 +83,23 @@ void BootWarp::rebuild (const juce::Image& boot, const juce::Image& weight, doub
 {
     builtFrom = boot;
     sheetFactor = d;
+    // Only read: an ARGB boot is shared, not copied.
     source = boot.convertedToFormat (juce::Image::ARGB);
-
-    if (source == boot)
-        source = boot.createCopy();
 
     // Pixels whose weight is 0 never move: the output starts as the source and each render
     // rewrites only the spans of the rows that have weight.
     warped = source.createCopy();
 
     const int w = boot.getWidth(), h = boot.getHeight();
-    weights.assign ((size_t) (w * h), 0.0f);
+    weights.resize ((size_t) (w * h));
 
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            weights[(size_t) (y * w + x)] = (float) weight.getPixelAt (x, y).getRed() / 255.0f;
+    {
+        const juce::Image::BitmapData in (weight, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                weights[(size_t) (y * w + x)] = (float) in.getPixelColour (x, y).getRed() / 255.0f;
+    }
 
     spans.assign ((size_t) h, { 0, 0 });
 
