@@ -46,11 +46,11 @@ void BootWarp::draw (juce::Graphics& g, const juce::Image& boot, const juce::Ima
     const auto area = drawArea (boot, d, k);
 
     // An opaque boot warps into pixels that are all opaque too: both are copied without a blend
-    // where they land one to one.
+    // where they land one to one, and resampled by JUCE where they do not.
     auto drawBoot = [&, opaque = marl::isOpaque (boot)] (const juce::Image& image)
     {
         if (opaque)
-            marl::device::drawOpaque (g, image, area);
+            marl::device::drawOpaque (g, image, area, false);
         else
             g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
     };

@@ -239,7 +239,7 @@ namespace
 }
    #endif
 
-bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area)
+bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area, bool resampleDirectly)
 {
    #if JUCE_MAJOR_VERSION == 7
     const auto target = targetFor (g, picture, area);
@@ -293,9 +293,11 @@ bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<
             }
         }
 
-        if (format == juce::Image::ARGB)
+        if (format == juce::Image::ARGB && resampleDirectly)
             return drawSmooth (g, picture, area);
     }
+   #else
+    juce::ignoreUnused (resampleDirectly);
    #endif
 
     drawThroughJuce (g, picture, area);

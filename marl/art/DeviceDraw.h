@@ -21,8 +21,10 @@ namespace marl::device
     pixel has alpha 255) into area, stretched to fit. Where JUCE itself would copy the picture
     untransformed (a scale within 0.002 of one device px per picture px, placed on whole device
     px), the rows are copied directly; the pixels are identical to JUCE's. An ARGB picture that
-    does not land one to one is resampled by drawSmooth. */
-bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area);
+    does not land one to one is resampled by drawSmooth when resampleDirectly is true, by JUCE
+    otherwise. */
+bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area,
+                 bool resampleDirectly = true);
 
 /** Draws an ARGB picture into area, stretched to fit, resampled bilinearly from the pixel
     centres with its edges clamped, and blended over what is there. Each channel is within 2 of

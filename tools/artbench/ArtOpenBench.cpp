@@ -4,14 +4,15 @@
 // the editor's construction to the end of its first whole paint into a window-sized canvas at the
 // display's density. Every round runs in a fresh process, so each cold open is really cold.
 //
-//   xvfb-run -a -s "-screen 0 3840x2160x24" art_open_bench [rounds] [--density D] [--size W H]
+//   xvfb-run -a -s "-screen 0 3840x2160x24" art_open_bench [rounds] [--density D] [--size W H] [--save first.png]
 //
 // Defaults: 7 rounds, density 2, 1080 x 720 (150 % of the design: the art is drawn from the 3x
 // pictures). Under a display of 3840 x 2160 at the desktop scale D, the editor picks that first size
 // on its own and knows the density while it is being built, as it would on a 4K screen at 200 %;
 // without a display the size is set from outside and the density is only met at the first paint.
 //
-// After the rounds, one more fresh process takes a cold open apart step by step.
+// After the rounds, one more fresh process takes a cold open apart step by step. --save writes what
+// the cold open's first paint showed, to compare builds pixel for pixel.
 
 #include "CorvaneProcessor.h"
 #include "face/CorvaneEditor.h"
@@ -34,6 +35,7 @@ struct Options
     int rounds = 7;
     float density = 2.0f;
     int width = 1080, height = 720;
+    juce::String savePath;
 };
 
 Options parse (int argc, char** argv, bool& child, bool& steps)
@@ -48,6 +50,7 @@ Options parse (int argc, char** argv, bool& child, bool& steps)
         else if (arg == "--steps")                   steps = true;
         else if (arg == "--density" && i + 1 < argc) o.density = (float) std::atof (argv[++i]);
         else if (arg == "--size" && i + 2 < argc)    { o.width = std::atoi (argv[++i]); o.height = std::atoi (argv[++i]); }
+        else if (arg == "--save" && i + 1 < argc)    o.savePath = argv[++i];
         else if (std::isdigit ((unsigned char) arg[0])) o.rounds = std::max (1, std::atoi (arg.c_str()));
     }
 
@@ -129,6 +132,14 @@ int runChild (const Options& o)
     const double residentBefore = residentMb();
     auto first = openEditor (processor, o, canvasA, cold);
     const double residentOpen = residentMb();
+    if (o.savePath.isNotEmpty())
+    {
+        juce::File file (o.savePath);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (canvasA, out);
+    }
+
     auto beside = openEditor (processor, o, canvasB, second);
     closeEditor (processor, beside);
     closeEditor (processor, first);
@@ -250,6 +261,9 @@ int runParent (const Options& o, int argc, char** argv)
 {
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     juce::StringArray common { self, "--density", juce::String (o.density), "--size", juce::String (o.width), juce::String (o.height) };
+
+    if (o.savePath.isNotEmpty())
+        common.addArray (juce::StringArray { "--save", o.savePath });
     const bool display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
 
     std::printf ("editor open: %d x %d at density %.3g (art drawn at %.2f), compiled-in art; %d rounds, each in a fresh process%s\n",
