@@ -2,6 +2,7 @@
 
 #include "Fonts.cpp"
 #include "ControlParameter.cpp"
+#include "art/PictureMemory.cpp"
 #include "art/PngDecoder.cpp"
 #include "art/PictureDecoder.cpp"
 #include "art/DecodeQueue.cpp"

@@ -36,6 +36,7 @@
 #include "TimedCallback.h"
 #include "ProductInfo.h"
 #include "art/ArtSource.h"
+#include "art/PictureMemory.h"
 #include "art/PictureDecoder.h"
 #include "art/DecodeQueue.h"
 #include "art/Art.h"

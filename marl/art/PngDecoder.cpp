@@ -115,7 +115,7 @@ std::optional<juce::Image> decodePng (const PngFile& file)
     const int w = file.width, h = file.height, channels = file.channels;
     const size_t rowBytes = (size_t) w * (size_t) channels, filteredBytes = (rowBytes + 1) * (size_t) h;
 
-    juce::Image image (juce::Image::ARGB, w, h, false);
+    auto image = newPicture (w, h);
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
     const size_t pixelBytes = (size_t) pixels.lineStride * (size_t) h;
     const bool inPlace = channels == 3 && pixels.pixelStride == 4 && pixels.lineStride == w * 4;
@@ -276,7 +276,7 @@ juce::Image decodeWithLibpng (png_structp png, png_infop info, const void* data,
          || (juce::int64) width * height > (1 << 28))
         return {};
 
-    juce::Image image (juce::Image::ARGB, width, height, false);
+    auto image = newPicture (width, height);
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
     std::vector<png_bytep> rows ((size_t) height);
 

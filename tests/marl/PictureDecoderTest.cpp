@@ -334,3 +334,46 @@ TEST (PictureDecoder, OpaqueMeansNoPixelCanBeTransparent)
     EXPECT_FALSE (marl::isOpaque ({}));
     EXPECT_TRUE (marl::decodePicture (nullptr, 0).isNull());
 }
+
+TEST (PictureMemory, ALargePictureBehavesAsAnOrdinaryImage)
+{
+    // Large enough (12 MB) to be mapped on its own on Linux.
+    const int w = 2160, h = 1440;
+    auto large = marl::newPicture (w, h);
+    juce::Image ordinary (juce::Image::ARGB, w, h, false);
+
+    ASSERT_TRUE (large.isValid());
+    EXPECT_EQ (large.getFormat(), juce::Image::ARGB);
+    EXPECT_EQ (large.getBounds(), ordinary.getBounds());
+
+    for (auto* image : { &large, &ordinary })
+    {
+        juce::Graphics g (*image);
+        g.setGradientFill (juce::ColourGradient (juce::Colours::red, 0, 0, juce::Colours::blue, (float) w, (float) h, false));
+        g.fillAll();
+        g.setColour (juce::Colours::white.withAlpha (0.5f));
+        g.fillEllipse (300.0f, 200.0f, 1500.0f, 900.0f);
+    }
+
+    EXPECT_TRUE (samePixels (large, ordinary));
+
+    // A copy is a picture of its own.
+    auto copy = large.createCopy();
+    copy.setPixelAt (5, 5, juce::Colours::green);
+    EXPECT_TRUE (samePixels (large, ordinary));
+    EXPECT_EQ (copy.getPixelAt (5, 5), juce::Colours::green);
+
+    // Drawn somewhere, and converted, it gives what the ordinary image gives.
+    auto drawnFrom = [] (const juce::Image& picture)
+    {
+        juce::Image canvas (juce::Image::ARGB, 800, 600, true);
+        juce::Graphics g (canvas);
+        g.drawImage (picture, { 10.5f, 3.0f, 700.0f, 480.0f }, juce::RectanglePlacement::stretchToFit);
+        return canvas;
+    };
+
+    EXPECT_TRUE (samePixels (drawnFrom (large), drawnFrom (ordinary)));
+    EXPECT_EQ (large.convertedToFormat (juce::Image::RGB).getPixelAt (1000, 700),
+               ordinary.convertedToFormat (juce::Image::RGB).getPixelAt (1000, 700));
+    EXPECT_TRUE (marl::newPicture (3, 2).isValid());
+}

@@ -64,6 +64,13 @@ double processCpuMs()
     return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
 }
 
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+
 double msSince (Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
@@ -95,17 +102,18 @@ void paintWhole (juce::Component& c, juce::Image& canvas, float density)
     c.paintEntireComponent (g, true);
 }
 
-struct Timing { double wall = 0, cpu = 0; };
+/** Wall time, CPU time of all threads, and CPU time of the thread that opens the editor. */
+struct Timing { double wall = 0, cpu = 0, messageCpu = 0; };
 
 /** Builds an editor and paints it whole once: the time until the window first shows the face. */
 std::unique_ptr<CorvaneEditor> openEditor (CorvaneProcessor& processor, const Options& o, juce::Image& canvas, Timing& timing)
 {
-    const double cpu0 = processCpuMs();
+    const double cpu0 = processCpuMs(), thread0 = threadCpuMs();
     const auto start = Clock::now();
     auto editor = std::make_unique<CorvaneEditor> (processor);
     editor->setSize (o.width, o.height);
     paintWhole (*editor, canvas, o.density);
-    timing = { msSince (start), processCpuMs() - cpu0 };
+    timing = { msSince (start), processCpuMs() - cpu0, threadCpuMs() - thread0 };
     return editor;
 }
 
@@ -147,8 +155,9 @@ int runChild (const Options& o)
     auto again = openEditor (processor, o, canvasA, reopen);
     closeEditor (processor, again);
 
-    std::printf ("cold %.3f %.3f\nreopen %.3f %.3f\nsecond %.3f %.3f\n", cold.wall, cold.cpu, reopen.wall, reopen.cpu,
-                 second.wall, second.cpu);
+    for (const auto& [key, t] : { std::pair { "cold", cold }, std::pair { "reopen", reopen }, std::pair { "second", second } })
+        std::printf ("%s %.3f %.3f %.3f\n", key, t.wall, t.cpu, t.messageCpu);
+
     std::printf ("resident %.1f %.1f\n", residentOpen - residentBefore, residentClosed - residentBefore);
     return 0;
 }
@@ -229,20 +238,21 @@ int runSteps (const Options& o)
     return 0;
 }
 
+double median (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : (n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
+}
+
+double best (const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element (v.begin(), v.end());
+}
+
 struct Samples
 {
-    std::vector<double> wall, cpu;
-
-    void add (double w, double c)  { wall.push_back (w); cpu.push_back (c); }
-
-    static double median (std::vector<double> v)
-    {
-        std::sort (v.begin(), v.end());
-        const size_t n = v.size();
-        return n == 0 ? 0.0 : (n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
-    }
-
-    static double best (const std::vector<double>& v)  { return v.empty() ? 0.0 : *std::min_element (v.begin(), v.end()); }
+    std::vector<double> wall, cpu, messageCpu, otherCpu;
 };
 
 juce::String runProcess (const juce::StringArray& args)
@@ -271,7 +281,7 @@ int runParent (const Options& o, int argc, char** argv)
                  display ? "" : "\n  (no display: the editor learns the density only when it first paints)");
 
     std::map<std::string, Samples> samples;
-    Samples residentOpen, residentClosed;
+    std::vector<double> residentOpen, residentClosed;
 
     for (int round = 0; round < o.rounds; ++round)
     {
@@ -284,15 +294,27 @@ int runParent (const Options& o, int argc, char** argv)
             const auto words = juce::StringArray::fromTokens (line, " ", {});
 
             if (words.size() == 3 && words[0] == "resident")
-                residentOpen.add (words[1].getDoubleValue(), 0), residentClosed.add (words[2].getDoubleValue(), 0);
-            else if (words.size() == 3)
-                samples[words[0].toStdString()].add (words[1].getDoubleValue(), words[2].getDoubleValue());
+            {
+                residentOpen.push_back (words[1].getDoubleValue());
+                residentClosed.push_back (words[2].getDoubleValue());
+            }
+            else if (words.size() == 4)
+            {
+                auto& s = samples[words[0].toStdString()];
+                s.wall.push_back (words[1].getDoubleValue());
+                s.cpu.push_back (words[2].getDoubleValue());
+                s.messageCpu.push_back (words[3].getDoubleValue());
+                s.otherCpu.push_back (words[2].getDoubleValue() - words[3].getDoubleValue());
+            }
         }
     }
 
-    std::printf ("\n%-40s %22s %22s\n", "", "wall ms: median  best", "CPU ms: median  best");
+    // On a machine with a core free for each thread the wall time comes near the larger of the
+    // two CPU columns on the right; on a busy one the threads wait for cores.
+    std::printf ("\n%-36s %13s %13s %13s %13s\n", "", "wall ms", "CPU ms", "CPU ms", "CPU ms");
+    std::printf ("%-36s %13s %13s %13s %13s\n", "", "median  best", "all threads", "opening one", "the others");
     const std::pair<const char*, const char*> rows[] {
-        { "cold", "cold open (first editor of the process)" },
+        { "cold", "cold open (first of the process)" },
         { "reopen", "reopen after every editor closed" },
         { "second", "second editor beside an open one" }
     };
@@ -300,12 +322,12 @@ int runParent (const Options& o, int argc, char** argv)
     for (const auto& [key, label] : rows)
     {
         const auto& s = samples[key];
-        std::printf ("%-40s %15.1f %6.1f %15.1f %6.1f\n", label, Samples::median (s.wall), Samples::best (s.wall),
-                     Samples::median (s.cpu), Samples::best (s.cpu));
+        std::printf ("%-36s %7.1f %5.1f %13.1f %13.1f %13.1f\n", label, median (s.wall), best (s.wall),
+                     median (s.cpu), median (s.messageCpu), median (s.otherCpu));
     }
 
-    std::printf ("resident memory: +%.1f MB with one editor open, +%.1f MB after all closed (medians)\n\n",
-                 Samples::median (residentOpen.wall), Samples::median (residentClosed.wall));
+    std::printf ("(CPU columns are medians.) Resident memory: +%.1f MB with one editor open, +%.1f MB after all closed\n\n",
+                 median (residentOpen), median (residentClosed));
 
     auto args = common;
     args.add ("--steps");
