@@ -18,8 +18,9 @@ namespace
     public:
         static juce::ImagePixelData::Ptr create (int w, int h)
         {
-            const size_t bytes = (size_t) w * 4 * (size_t) h;
-            const size_t mappedBytes = bytes + largePage;
+            // Whole large pages, aligned: the last one is only partly used.
+            const size_t pages = ((size_t) w * 4 * (size_t) h + largePage - 1) / largePage;
+            const size_t mappedBytes = (pages + 1) * largePage;
             void* mapping = mmap (nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 
             if (mapping == MAP_FAILED)
@@ -27,7 +28,7 @@ namespace
 
             const auto aligned = (reinterpret_cast<uintptr_t> (mapping) + largePage - 1) & ~(uintptr_t) (largePage - 1);
             auto* start = reinterpret_cast<juce::uint8*> (aligned);
-            madvise (start, bytes / largePage * largePage, MADV_HUGEPAGE);   // only a hint: may be refused
+            madvise (start, pages * largePage, MADV_HUGEPAGE);   // only a hint: may be refused
 
             return *new MappedPixelData (w, h, mapping, mappedBytes, start);
         }
@@ -90,7 +91,7 @@ namespace
 juce::Image newPicture (int width, int height)
 {
    #if JUCE_LINUX
-    if (width > 0 && height > 0 && (size_t) width * 4 * (size_t) height >= 2 * largePage)
+    if (width > 0 && height > 0 && (size_t) width * 4 * (size_t) height >= largePage / 2)
         if (auto data = MappedPixelData::create (width, height))
             return juce::Image (std::move (data));
    #endif
