@@ -46,14 +46,18 @@ const juce::Image& Art::imageForScale (float scale)
 
     auto& variant = variants[(size_t) index];
 
-    if (! variant.image.isValid() && variant.pending != nullptr)
+    if (! variant.image.isValid())
     {
-        variant.image = variant.pending->finish();
-        variant.pending.reset();
+        if (variant.pending != nullptr)
+        {
+            variant.image = variant.pending->finish();
+            variant.pending.reset();
+        }
+        else if (variant.bytes != nullptr && variant.byteCount > 0)
+        {
+            variant.image = decodePicture (variant.bytes, (size_t) variant.byteCount);
+        }
     }
-
-    if (! variant.image.isValid() && variant.bytes != nullptr && variant.byteCount > 0)
-        variant.image = decodePicture (variant.bytes, (size_t) variant.byteCount);
 
     return variant.image;
 }

@@ -180,7 +180,7 @@ int runSteps (const Options& o)
 
     std::printf ("where a cold open goes, taken apart (one fresh process, one step after another):\n");
 
-    step ("framework's first use (an editor without art)", [&]
+    step ("framework's first use (an editor without art: fonts, looks)", [&]
     {
         {
             static const char* const noNames[] { "none_json" };
