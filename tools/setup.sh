@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config ccache patch
-    juce-modules-source juce-tools
+    juce-modules-source juce-tools libdeflate-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     lv2file lilv-utils liblilv-dev lv2-dev libsndfile1-dev libx11-dev
