@@ -85,7 +85,8 @@ TEST (Lv2File, RendersGearThreeSetOnItsControlPort)
     std::string environment = "LV2_PATH='" + std::string (CORVANE_LV2_FOLDER) + "' ";
 #ifdef CORVANE_ASAN_RUNTIME
     // This build's bundle is instrumented and lv2file is not: the sanitizer's runtime has to be
-    // loaded ahead of lv2file itself, and what lv2file leaks is its own business.
+    // loaded ahead of lv2file itself. lv2file's own buffers are still allocated when it exits, so
+    // leaks are not looked for in it.
     environment += "LD_PRELOAD='" CORVANE_ASAN_RUNTIME "' ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" ";
 #endif
     const auto command = environment + "'" + lv2file + "' -i '" + input + "' -o '"
