@@ -82,7 +82,14 @@ TEST (Lv2File, RendersGearThreeSetOnItsControlPort)
     left[voiceAt] = right[voiceAt] = 1.0f;
     ASSERT_TRUE (writeStereo (input, left, right));
 
-    const auto command = "LV2_PATH='" + std::string (CORVANE_LV2_FOLDER) + "' '" + lv2file + "' -i '" + input + "' -o '"
+    std::string environment = "LV2_PATH='" + std::string (CORVANE_LV2_FOLDER) + "' ";
+#ifdef CORVANE_ASAN_RUNTIME
+    // This build's bundle is instrumented and lv2file is not: the sanitizer's runtime has to be
+    // loaded ahead of lv2file itself. lv2file's own buffers are still allocated when it exits, so
+    // leaks are not looked for in it.
+    environment += "LD_PRELOAD='" CORVANE_ASAN_RUNTIME "' ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" ";
+#endif
+    const auto command = environment + "'" + lv2file + "' -i '" + input + "' -o '"
                        + output + "' -p gear:3 " + lv2host::pluginUri + " > '" + (folder / "log.txt").string() + "' 2>&1";
     const auto status = std::system (command.c_str());
     std::ifstream logFile (folder / "log.txt");
