@@ -1,62 +1,100 @@
-# The plug-in wrappers are built from a copy of the installed juce_audio_plugin_client module
-# with two small corrections, made at configure time:
-#  - VST3: the wrapper trusted the length field of the private-data trailer it appends to every
-#    state chunk, so a damaged length made it read outside the chunk. The length is now checked.
-#  - LV2: a choice parameter's scale points were written in normalised units beside a range in
-#    the parameter's own units, so a host offering them as a list set the wrong value. They are
-#    now written in the parameter's own units, which is what the wrapper expects at run time.
+# The plug-in wrappers are built from a copy of the installed juce_audio_plugin_client module (and
+# of the one header of juce_audio_processors that the VST3 wrapper includes and needs mended), with
+# small corrections made at configure time. Each correction is one patch in cmake/juce-corrections,
+# named after what it mends, applied in name order:
+#
+#   vst3-state-trailer-length       a damaged length field in the private-data trailer of a state
+#                                   chunk made the wrapper read outside the chunk
+#   vst3-bus-mapping-copy           every process() call copied each bus's channel mapping: a heap
+#                                   allocation and free on the audio thread
+#   vst3-choice-as-list             choice parameters were not marked as lists, so hosts showed
+#                                   sliders from 0 to 1
+#   lv2-parameters-as-control-ports parameters were only patch properties on the atom port, which
+#                                   most LV2 hosts cannot show, set or save as controls; they are
+#                                   now control input ports named by parameter id, with their
+#                                   ranges, defaults and scale points in the parameters' own units
+#   lv2-ui-writes-parameter-ports   changes made by the plug-in itself (its editor, a restored
+#                                   state) reach the host through the UI's port writes
+#   lv2-unbounded-block-length      hosts that do not bound the block length could not instantiate
+#                                   the plug-in; longer blocks now run in pieces
+#   lv2-lone-program-preset         a single program became an unlabelled preset that did nothing
+#   lv2-plugin-class-and-maintainer the plug-in was never filed by its kind (now from its VST3
+#                                   categories), and an empty maintainer address became a path
+#   host-parameter-units            the unit shown beside a value could only come from the
+#                                   parameter's label; the plug-in may now give one for hosts
+#   lv2-description-types           the description failed LV2's validator: the plug-in was not
+#                                   a doap:Project, and the UI mixed up features and extension data
+#
+# The corrections are written for the installed JUCE 7.0.5: any other version stops the configure
+# step, so that each one is checked again before it is applied to other code.
+#
+# CORVANE_JUCE_CORRECTIONS_SKIP leaves named corrections out, to show what each one mends: the test
+# that proves a correction fails in a build without it.
 
+set (CORVANE_JUCE_CORRECTIONS_SKIP "" CACHE STRING
+     "Corrections of the plug-in wrappers to leave out (names without number or extension, ;-separated)")
+
+if (NOT JUCE_VERSION VERSION_EQUAL 7.0.5)
+    message (FATAL_ERROR "The corrections in cmake/juce-corrections are written for JUCE 7.0.5, "
+                         "not ${JUCE_VERSION}: check which of them this version still needs.")
+endif()
+
+find_program (CORVANE_PATCH patch REQUIRED)
+
+# The copy is made and corrected in a staging folder, then copied over the last one file by file
+# where it differs, so that configuring again does not rebuild the wrappers.
+set (CORVANE_JUCE_PATCHED_ROOT "${CMAKE_BINARY_DIR}/juce_patched")
+set (_staging "${CMAKE_BINARY_DIR}/juce_patched.staging")
 set (_client_src "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
-set (_client_dst "${CMAKE_BINARY_DIR}/juce_patched/juce_audio_plugin_client")
+set (_vst3_common "juce_audio_processors/format_types/juce_VST3Common.h")
 
-file (REMOVE_RECURSE "${_client_dst}")
-file (COPY "${_client_src}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched")
+file (REMOVE_RECURSE "${_staging}")
+file (COPY "${_client_src}" DESTINATION "${_staging}")
+configure_file ("${JUCE_MODULES_DIR}/${_vst3_common}" "${_staging}/${_vst3_common}" COPYONLY)
 
-function (_corvane_patch_file file anchor replacement)
-    file (READ "${file}" text)
-    string (FIND "${text}" "${anchor}" at)
-    if (at EQUAL -1)
-        message (FATAL_ERROR "The installed plug-in client is not the one these corrections were written for: ${file}")
+file (GLOB _corrections "${CMAKE_CURRENT_LIST_DIR}/juce-corrections/*.patch")
+list (SORT _corrections)
+set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_corrections})
+
+foreach (_correction IN LISTS _corrections)
+    get_filename_component (_name "${_correction}" NAME_WE)
+    string (REGEX REPLACE "^[0-9]+-" "" _name "${_name}")
+
+    if (_name IN_LIST CORVANE_JUCE_CORRECTIONS_SKIP)
+        message (STATUS "JUCE correction left out: ${_name}")
+        continue()
     endif()
-    string (REPLACE "${anchor}" "${replacement}" text "${text}")
-    file (WRITE "${file}" "${text}")
-endfunction()
 
-_corvane_patch_file ("${_client_dst}/VST3/juce_VST3_Wrapper.cpp"
-"        if ((size_t) size >= jucePrivDataIdentifierSize + sizeof (int64))"
-"        if ((size_t) size >= jucePrivDataIdentifierSize + 2 * sizeof (int64))")
+    # JUCE's sources have Windows line ends; the patches are written against plain ones.
+    file (STRINGS "${_correction}" _targets REGEX "^\\+\\+\\+ b/")
+    foreach (_target IN LISTS _targets)
+        string (REGEX REPLACE "^\\+\\+\\+ b/([^\t]*).*" "\\1" _target "${_target}")
+        file (READ "${_staging}/${_target}" _text)
+        string (REPLACE "\r\n" "\n" _text "${_text}")
+        file (WRITE "${_staging}/${_target}" "${_text}")
+    endforeach()
 
-_corvane_patch_file ("${_client_dst}/VST3/juce_VST3_Wrapper.cpp"
-"                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
-                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);"
-"                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+    execute_process (COMMAND "${CORVANE_PATCH}" -p1 --forward --batch --no-backup-if-mismatch --quiet
+                             -i "${_correction}"
+                     WORKING_DIRECTORY "${_staging}"
+                     RESULT_VARIABLE _result
+                     OUTPUT_VARIABLE _output
+                     ERROR_VARIABLE _output)
+    if (NOT _result EQUAL 0)
+        message (FATAL_ERROR "JUCE correction ${_name} does not apply (a correction it builds on may "
+                             "have been left out):\n${_output}")
+    endif()
+endforeach()
 
-                // A damaged length must never move the reads outside the chunk: hand the
-                // chunk on whole and let the plug-in's own reader judge it.
-                if (privateDataSize > size - jucePrivDataIdentifierSize - 2 * sizeof (uint64))
-                {
-                    pluginInstance->setStateInformation (data, static_cast<int> (size));
-                    return;
-                }
+file (GLOB_RECURSE _staged RELATIVE "${_staging}" "${_staging}/*")
+foreach (_file IN LISTS _staged)
+    get_filename_component (_folder "${CORVANE_JUCE_PATCHED_ROOT}/${_file}" DIRECTORY)
+    file (MAKE_DIRECTORY "${_folder}")
+    file (COPY_FILE "${_staging}/${_file}" "${CORVANE_JUCE_PATCHED_ROOT}/${_file}" ONLY_IF_DIFFERENT)
+endforeach()
+file (REMOVE_RECURSE "${_staging}")
 
-                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);")
-
-_corvane_patch_file ("${_client_dst}/LV2/juce_LV2_Client.cpp"
-"                          \"\\t\\trdf:value \" << value << \" ;\\n\""
-"                          \"\\t\\trdf:value \" << scalePointValue (param, value) << \" ;\\n\"")
-
-_corvane_patch_file ("${_client_dst}/LV2/juce_LV2_Client.cpp"
-"            // Avoid writing out loads of scale points for parameters with lots of steps"
-"            // Scale points are in the parameter's own units, like its range and default.
-            const auto scalePointValue = [] (const AudioProcessorParameter& p, float normalised)
-            {
-                if (auto* ranged = dynamic_cast<const RangedAudioParameter*> (&p))
-                    return ranged->convertFrom0to1 (normalised);
-
-                return normalised;
-            };
-
-            // Avoid writing out loads of scale points for parameters with lots of steps")
+set (_client_dst "${CORVANE_JUCE_PATCHED_ROOT}/juce_audio_plugin_client")
 
 foreach (_kind VST3 LV2 Standalone AAX)
     if (TARGET juce_audio_plugin_client_${_kind})
@@ -65,3 +103,8 @@ foreach (_kind VST3 LV2 Standalone AAX)
         set_property (TARGET juce_audio_plugin_client_${_kind} PROPERTY INTERFACE_SOURCES "${_sources}")
     endif()
 endforeach()
+
+# The wrappers include the mended header by its module path: the copy comes first on their include path.
+function (corvane_use_corrected_juce_headers target)
+    target_include_directories (${target} BEFORE PRIVATE "${CORVANE_JUCE_PATCHED_ROOT}")
+endfunction()

@@ -38,6 +38,15 @@ juce_add_plugin (Corvane
     LV2URI "${CORVANE_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# Every wrapper reads the module's headers from the corrected copy: a wrapper that reached the copy's
+# own files by relative path and the installed module's by include path would see two copies of
+# headers guarded only by #pragma once (the Standalone's juce_CreatePluginFilter.h).
+foreach (_kind VST3 LV2 Standalone AAX)
+    if (TARGET Corvane_${_kind})
+        corvane_use_corrected_juce_headers (Corvane_${_kind})
+    endif()
+endforeach()
+
 file (GLOB CORVANE_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/Source/*.cpp
     ${PROJECT_SOURCE_DIR}/Source/face/*.cpp)

@@ -2,6 +2,10 @@
 
 #include "Fonts.cpp"
 #include "ControlParameter.cpp"
+#include "art/PictureMemory.cpp"
+#include "art/PngDecoder.cpp"
+#include "art/PictureDecoder.cpp"
+#include "art/DecodeQueue.cpp"
 #include "art/Art.cpp"
 #include "art/ArtDescription.cpp"
 #include "art/ArtStore.cpp"

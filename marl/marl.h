@@ -10,6 +10,7 @@
   minimumCppStandard: 17
 
   dependencies:       juce_gui_basics, juce_audio_processors
+  linuxPackages:      libdeflate libpng
 
  END_JUCE_MODULE_DECLARATION
 */
@@ -35,6 +36,9 @@
 #include "TimedCallback.h"
 #include "ProductInfo.h"
 #include "art/ArtSource.h"
+#include "art/PictureMemory.h"
+#include "art/PictureDecoder.h"
+#include "art/DecodeQueue.h"
 #include "art/Art.h"
 #include "art/ArtDescription.h"
 #include "art/ArtStore.h"

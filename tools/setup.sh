@@ -3,12 +3,13 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ make pkg-config ccache
-    juce-modules-source juce-tools
+    cmake g++ make pkg-config ccache patch
+    juce-modules-source juce-tools libdeflate-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    liblilv-dev lv2-dev
     xvfb xauth
+    lv2file lilv-utils liblilv-dev lv2-dev libsndfile1-dev libx11-dev
     python3 python3-pil
+    dpkg-dev file groff-base man-db desktop-file-utils   # the package and its checks
 )
 
 missing=()

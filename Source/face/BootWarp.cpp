@@ -45,14 +45,14 @@ void BootWarp::draw (juce::Graphics& g, const juce::Image& boot, const juce::Ima
 
     const auto area = drawArea (boot, d, k);
 
-    // A boot without an alpha channel warps into pixels that are all opaque too: both are copied
-    // without a blend where they land one to one.
-    auto drawBoot = [&] (const juce::Image& image)
+    // An opaque boot warps into pixels that are all opaque too: both are copied without a blend
+    // where they land one to one, and resampled by JUCE where they do not.
+    auto drawBoot = [&, opaque = marl::isOpaque (boot)] (const juce::Image& image)
     {
-        if (boot.hasAlphaChannel())
-            g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
+        if (opaque)
+            marl::device::drawOpaque (g, image, area, false);
         else
-            marl::device::drawOpaque (g, image, area);
+            g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
     };
 
     if (! update (boot, weight, d, stick))
@@ -83,30 +83,46 @@ void BootWarp::rebuild (const juce::Image& boot, const juce::Image& weight, doub
 {
     builtFrom = boot;
     sheetFactor = d;
+    // Only read: an ARGB boot is shared, not copied.
     source = boot.convertedToFormat (juce::Image::ARGB);
-
-    if (source == boot)
-        source = boot.createCopy();
 
     // Pixels whose weight is 0 never move: the output starts as the source and each render
     // rewrites only the spans of the rows that have weight.
     warped = source.createCopy();
 
     const int w = boot.getWidth(), h = boot.getHeight();
-    weights.assign ((size_t) (w * h), 0.0f);
+    weights.resize ((size_t) (w * h));
 
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            weights[(size_t) (y * w + x)] = (float) weight.getPixelAt (x, y).getRed() / 255.0f;
+    {
+        const juce::Image::BitmapData in (weight, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < h; ++y)
+        {
+            auto* row = weights.data() + (size_t) (y * w);
+
+            if (in.pixelFormat == juce::Image::ARGB)
+            {
+                const auto* pixels = reinterpret_cast<const juce::PixelARGB*> (in.getLinePointer (y));
+
+                for (int x = 0; x < w; ++x)
+                    row[x] = pixels[x].getAlpha() == 255 ? pixels[x].getRed() : pixels[x].getUnpremultiplied().getRed();
+            }
+            else
+            {
+                for (int x = 0; x < w; ++x)
+                    row[x] = in.getPixelColour (x, y).getRed();
+            }
+        }
+    }
 
     spans.assign ((size_t) h, { 0, 0 });
 
     for (int y = 0; y < h; ++y)
     {
-        const float* row = weights.data() + (size_t) (y * w);
+        const auto* row = weights.data() + (size_t) (y * w);
         int first = 0, last = w;
-        while (first < w && row[first] <= 0.0f) ++first;
-        while (last > first && row[last - 1] <= 0.0f) --last;
+        while (first < w && row[first] == 0) ++first;
+        while (last > first && row[last - 1] == 0) --last;
         spans[(size_t) y] = { first, last };
     }
 
@@ -154,7 +170,7 @@ void BootWarp::render (GatePoint stick)
         const auto U = (float) (lift > 0 ? 1.0 + lift * (smooth ((S - panelEdge) / liftFade) - 1.0) : 1.0);
         const auto rowShift = (float) (((S - holeY) * factors.sy + holeRestY - S) * d);
         const bool belowEdge = S >= panelEdge;
-        const float* weightRow = weights.data() + (size_t) r * (size_t) w;
+        const auto* weightRow = weights.data() + (size_t) r * (size_t) w;
         auto* dst = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (r));
         const auto* srcRow = reinterpret_cast<const juce::PixelARGB*> (in.getLinePointer (r));
         const auto span = spans[(size_t) r];
@@ -176,7 +192,7 @@ void BootWarp::render (GatePoint stick)
 
         for (int c = span.first; c < span.second; ++c)
         {
-            const float W = U * weightRow[c];
+            const float W = U * ((float) weightRow[c] / 255.0f);
             const float x = std::clamp ((float) c + W * columnShift[(size_t) c], 0.0f, maxX);
             const float y = std::clamp (std::max ((float) r + W * rowShift, ysFloor), 0.0f, maxY);
             const int x0 = (int) x, y0 = (int) y;

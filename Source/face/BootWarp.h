@@ -44,7 +44,7 @@ private:
     juce::Image builtFrom;
     juce::Image source;
     juce::Image warped;
-    std::vector<float> weights;
+    std::vector<juce::uint8> weights;        // per pixel, out of 255
     std::vector<std::pair<int, int>> spans;   // per row: first column with weight, one past the last
     std::vector<float> columnShift;
     std::vector<int> sampleX, sampleY;         // one row's sample fractions, out of 256

@@ -359,7 +359,7 @@ juce::Rectangle<int> GearGate::opaqueBootArea (float physicalScale) const
     const auto& bootImage = boot->imageForScale (physicalScale);
 
     // The warped output and the unwarped fallback are both as opaque as the boot picture.
-    if (! panelImage.isValid() || ! bootImage.isValid() || bootImage.hasAlphaChannel())
+    if (! panelImage.isValid() || ! bootImage.isValid() || ! marl::isOpaque (bootImage))
         return {};
 
     const auto area = BootWarp::drawArea (bootImage, panelImage.getWidth() / (double) sourceWidth,

@@ -33,12 +33,46 @@ const juce::Image& Art::imageForScale (float scale)
     if (index == 0)
         return emptyImage();
 
+    // A drawing at this density shows that decodings started ahead for another were a wrong guess:
+    // they are dropped (cancelled if no thread has started them yet).
+    for (size_t i = 1; i < variants.size(); ++i)
+    {
+        if (auto& other = variants[i]; i != (size_t) index && other.pending != nullptr)
+        {
+            other.pending->cancel();
+            other.pending.reset();
+        }
+    }
+
     auto& variant = variants[(size_t) index];
 
-    if (! variant.image.isValid() && variant.bytes != nullptr && variant.byteCount > 0)
-        variant.image = juce::ImageFileFormat::loadFrom (variant.bytes, (size_t) variant.byteCount);
+    if (! variant.image.isValid())
+    {
+        if (variant.pending != nullptr)
+        {
+            variant.image = variant.pending->finish();
+            variant.pending.reset();
+        }
+        else if (variant.bytes != nullptr && variant.byteCount > 0)
+        {
+            variant.image = decodePicture (variant.bytes, (size_t) variant.byteCount);
+        }
+    }
 
     return variant.image;
+}
+
+void Art::decodeAhead (float scale, DecodeQueue& queue)
+{
+    const int index = variantIndexForScale (scale);
+
+    if (index == 0)
+        return;
+
+    auto& variant = variants[(size_t) index];
+
+    if (! variant.image.isValid() && variant.pending == nullptr && variant.bytes != nullptr && variant.byteCount > 0)
+        variant.pending = queue.add (variant.bytes, (size_t) variant.byteCount);
 }
 
 const juce::Image* Art::drawableFor (juce::Rectangle<float> area, float scale)
@@ -59,18 +93,13 @@ bool Art::draw (juce::Graphics& g, juce::Rectangle<float> area, float scale, juc
 
     const auto& image = *drawable;
 
-    if (image.hasAlphaChannel() || placement.getFlags() != juce::RectanglePlacement::stretchToFit)
+    if (! isOpaque (image) || placement.getFlags() != juce::RectanglePlacement::stretchToFit)
     {
         g.drawImage (image, area, placement);
         return true;
     }
 
-    auto& variant = variants[(size_t) variantIndexForScale (scale)];
-
-    if (! variant.argbTwin.isValid() && device::isWritable (g))
-        variant.argbTwin = image.convertedToFormat (juce::Image::ARGB);
-
-    device::drawOpaque (g, image, area, variant.argbTwin);
+    device::drawOpaque (g, image, area);
     return true;
 }
 

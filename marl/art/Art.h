@@ -5,18 +5,18 @@ namespace marl
 
 /** One named picture at up to three pixel densities (1x, 2x, 3x).
     The encoded bytes stay where the resource table keeps them; each density is decoded the first
-    time a drawing asks for it and kept from then on. */
+    time a drawing asks for it, or ahead of that on the store's decoding thread, and kept from then
+    on. Pictures are held as premultiplied ARGB, the format the software renderer copies and
+    resamples without converting; one whose file has no alpha channel is marked opaque. */
 struct Art
 {
     struct Variant
     {
         const void* bytes = nullptr;  // inside the resource data; not owned
         int byteCount = 0;
-        juce::Image image;            // empty until first asked for
-        /** An RGB picture's pixels as ARGB, made the first time the picture is drawn into a
-            context whose pixels can be written directly: copies are then plain copies of rows,
-            and a picture drawn at another size is resampled from it (device::drawOpaque). */
-        juce::Image argbTwin;
+        juce::Image image;            // empty until decoded
+        /** The decoding started ahead of the first drawing, until its picture is taken. */
+        std::shared_ptr<DecodeQueue::Job> pending;
     };
 
     /** Indexed by scale 1..3; slot 0 is never filled. */
@@ -28,12 +28,15 @@ struct Art
         that has bytes, else the next coarser one; 0 when there is none. */
     int variantIndexForScale (float scale) const noexcept;
 
+    /** Queues the variant for a drawing scale on the queue unless it is decoded or queued. */
+    void decodeAhead (float scale, DecodeQueue& queue);
+
     /** The decoded variant for a drawing scale (decoding it now if needed), or an empty image. */
     const juce::Image& imageForScale (float scale);
 
-    /** Draws the chosen variant whole into the area; false when nothing was drawn. A picture
-        without an alpha channel stretched to fit goes to device::drawOpaque: copied with the same
-        pixels as JUCE's where it lands one to one, else resampled within 2 of JUCE's. */
+    /** Draws the chosen variant whole into the area; false when nothing was drawn. An opaque
+        picture stretched to fit goes to device::drawOpaque: copied with the same pixels as JUCE's
+        where it lands one to one, else resampled within 2 of JUCE's. */
     bool draw (juce::Graphics& g, juce::Rectangle<float> area, float scale,
                juce::RectanglePlacement placement = juce::RectanglePlacement::stretchToFit);
 

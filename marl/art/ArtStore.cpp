@@ -118,6 +118,12 @@ Art* ArtStore::find (const juce::String& name) const
     return found->second.get();
 }
 
+void ArtStore::decodeAhead (float scale)
+{
+    for (auto& [name, art] : arts)
+        art->decodeAhead (scale, decoding);
+}
+
 std::shared_ptr<ArtStoreCache> ArtStoreCache::instance()
 {
     static juce::SpinLock instanceLock;

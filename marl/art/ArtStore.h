@@ -28,6 +28,13 @@ struct ArtStore
 
     /** The art of that name when it has at least one variant, else null. */
     Art* find (const juce::String& name) const;
+
+    /** Starts decoding every picture at the density a drawing at this scale will ask for, on the
+        store's decoding thread; the first drawing of each takes it from there. */
+    void decodeAhead (float scale);
+
+    /** Decodes pictures ahead of their first drawing (destroyed first: waits for what runs). */
+    DecodeQueue decoding;
 };
 
 /** The process-wide cache of stores, one per resource table, alive while any editor holds it. */

@@ -239,12 +239,11 @@ namespace
 }
    #endif
 
-bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area, const juce::Image& sameAsArgb)
+bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area, bool resampleDirectly)
 {
    #if JUCE_MAJOR_VERSION == 7
     const auto target = targetFor (g, picture, area);
     const auto format = picture.getFormat();
-    const bool twin = sameAsArgb.getFormat() == juce::Image::ARGB && sameAsArgb.getBounds() == picture.getBounds();
 
     if (target && (format == juce::Image::RGB || format == juce::Image::ARGB))
     {
@@ -268,7 +267,7 @@ bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<
                 if (drawn.isEmpty())
                     return true;
 
-                const juce::Image::BitmapData src (twin ? sameAsArgb : picture, juce::Image::BitmapData::readOnly);
+                const juce::Image::BitmapData src (picture, juce::Image::BitmapData::readOnly);
                 const juce::Image::BitmapData dest (target->image, juce::Image::BitmapData::readWrite);
 
                 if (dest.pixelStride != 4)
@@ -294,11 +293,11 @@ bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<
             }
         }
 
-        if (twin)
-            return drawSmooth (g, sameAsArgb, area);
+        if (format == juce::Image::ARGB && resampleDirectly)
+            return drawSmooth (g, picture, area);
     }
    #else
-    juce::ignoreUnused (sameAsArgb);
+    juce::ignoreUnused (resampleDirectly);
    #endif
 
     drawThroughJuce (g, picture, area);
@@ -404,16 +403,6 @@ bool drawSmooth (juce::Graphics& g, const juce::Image& picture, const juce::Affi
 
     drawThroughJuce (g, picture, transform);
     return false;
-}
-
-bool isWritable (juce::Graphics& g)
-{
-   #if JUCE_MAJOR_VERSION == 7
-    return writableState (g).has_value();
-   #else
-    juce::ignoreUnused (g);
-    return false;
-   #endif
 }
 
 } // namespace marl::device

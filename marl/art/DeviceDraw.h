@@ -20,11 +20,11 @@ namespace marl::device
 /** Draws a picture that has no transparent pixel (an RGB image, or an ARGB image whose every
     pixel has alpha 255) into area, stretched to fit. Where JUCE itself would copy the picture
     untransformed (a scale within 0.002 of one device px per picture px, placed on whole device
-    px), the rows are copied directly; the pixels are identical to JUCE's. sameAsArgb, when given,
-    holds the same pixels as an ARGB image: rows are then copied without converting them, and a
-    picture that does not land one to one is resampled from it by drawSmooth. */
+    px), the rows are copied directly; the pixels are identical to JUCE's. An ARGB picture that
+    does not land one to one is resampled by drawSmooth when resampleDirectly is true, by JUCE
+    otherwise. */
 bool drawOpaque (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area,
-                 const juce::Image& sameAsArgb = {});
+                 bool resampleDirectly = true);
 
 /** Draws an ARGB picture into area, stretched to fit, resampled bilinearly from the pixel
     centres with its edges clamped, and blended over what is there. Each channel is within 2 of
@@ -35,9 +35,5 @@ bool drawSmooth (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<
 /** As drawSmooth, for an ARGB picture drawn under any transform (Graphics::drawImageTransformed):
     the pixels it covers and their coverage come from the same edge table as JUCE's. */
 bool drawSmooth (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform);
-
-/** True when pictures drawn into this context now can be written into its pixels directly: JUCE's
-    software renderer on an ARGB target, with a clip of whole rectangles and full opacity. */
-bool isWritable (juce::Graphics& g);
 
 } // namespace marl::device

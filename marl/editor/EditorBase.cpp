@@ -19,6 +19,14 @@ EditorBase::EditorBase (juce::AudioProcessor& p, const ArtSource& source, int de
     addChildComponent (logoBadge);
 
     setOpaque (true);
+
+    // The pictures the first paint will draw start decoding now, on the store's own thread, while
+    // the product builds the rest of the editor and the host makes its window.
+    if (artKit.store != nullptr)
+    {
+        const auto displays = displaysInQuestion();
+        artKit.store->decodeAhead (EditorGeometry::firstArtScale (designWidth, designHeight, displays.userAreas, displays.density));
+    }
 }
 
 EditorBase::~EditorBase()
@@ -32,22 +40,32 @@ void EditorBase::setUpWindowSize()
     setResizable (true, true);
     setResizeLimits (designWidth, designHeight, 6000, 6000);
 
-    std::vector<juce::Rectangle<int>> userAreas;
+    const auto size = EditorGeometry::firstWindowSize (designWidth, designHeight, displaysInQuestion().userAreas);
+    setSize (size.x, size.y);
+}
+
+EditorBase::DisplaysInQuestion EditorBase::displaysInQuestion()
+{
+    DisplaysInQuestion result;
     const auto& displays = juce::Desktop::getInstance().getDisplays();
 
-    if (! displays.displays.isEmpty())
-    {
-        if (auto* primary = displays.getPrimaryDisplay())
-            userAreas.push_back (primary->userArea);
+    if (displays.displays.isEmpty())
+        return result;
 
-        const auto pointer = juce::Desktop::getMousePosition();
+    const auto* primary = displays.getPrimaryDisplay();
 
-        if (auto* underPointer = displays.getDisplayForPoint (pointer))
-            userAreas.push_back (underPointer->userArea);
-    }
+    if (primary != nullptr)
+        result.userAreas.push_back (primary->userArea);
 
-    const auto size = EditorGeometry::firstWindowSize (designWidth, designHeight, userAreas);
-    setSize (size.x, size.y);
+    const auto* underPointer = displays.getDisplayForPoint (juce::Desktop::getMousePosition());
+
+    if (underPointer != nullptr)
+        result.userAreas.push_back (underPointer->userArea);
+
+    if (const auto* likely = underPointer != nullptr ? underPointer : primary)
+        result.density = (float) likely->scale;
+
+    return result;
 }
 
 juce::Rectangle<int> EditorBase::faceBounds() const
@@ -128,7 +146,7 @@ void EditorBase::paint (juce::Graphics& g)
         // only show around it (one pixel of the face's edge is kept for its anti-aliased border).
         juce::Graphics::ScopedSaveState state (g);
 
-        if (panelImage.isValid() && ! panelImage.hasAlphaChannel())
+        if (marl::isOpaque (panelImage))
             g.excludeClipRegion (face.reduced (1));
 
         if (! g.getClipBounds().isEmpty())

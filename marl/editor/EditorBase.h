@@ -65,6 +65,15 @@ protected:
     int designWidth = 0, designHeight = 0;
 
 private:
+    /** The user areas of the displays the first window size is fitted to, and the density of the
+        one the window will most likely open on (under the pointer, else the primary). */
+    struct DisplaysInQuestion
+    {
+        std::vector<juce::Rectangle<int>> userAreas;
+        float density = 1.0f;
+    };
+
+    static DisplaysInQuestion displaysInQuestion();
     bool hasUsableLayout (const juce::String& name) const;
     void paintTitleBar (juce::Graphics&);
 

@@ -40,6 +40,13 @@ juce::Point<int> EditorGeometry::firstWindowSize (int designWidth, int designHei
     return { roundToEven ((float) designWidth * scale), roundToEven ((float) designHeight * scale) };
 }
 
+float EditorGeometry::firstArtScale (int designWidth, int designHeight,
+                                     const std::vector<juce::Rectangle<int>>& userAreas, float density)
+{
+    const auto size = firstWindowSize (designWidth, designHeight, userAreas);
+    return density * faceScale (faceRectangle (size.x, size.y, designWidth, designHeight), designWidth);
+}
+
 juce::Rectangle<int> EditorGeometry::faceRectangle (int windowWidth, int windowHeight, int designWidth, int designHeight)
 {
     if (designWidth <= 0 || designHeight <= 0)

@@ -17,6 +17,10 @@ namespace EditorGeometry
     /** The first window size for those displays. */
     juce::Point<int> firstWindowSize (int designWidth, int designHeight, const std::vector<juce::Rectangle<int>>& userAreas);
 
+    /** The scale the first paint of a window of the first size will draw its art at, on a display
+        of the given density (physical px per window px). */
+    float firstArtScale (int designWidth, int designHeight, const std::vector<juce::Rectangle<int>>& userAreas, float density);
+
     /** The design letterboxed into a window of that size: the largest whole copy, centred. */
     juce::Rectangle<int> faceRectangle (int windowWidth, int windowHeight, int designWidth, int designHeight);
 

@@ -2,6 +2,8 @@
 
 #include "face/BootWarp.h"
 
+#include <marl/marl.h>
+
 #include <cmath>
 
 using namespace corvaneui;
@@ -184,4 +186,31 @@ TEST (BootWarp, AWeightMapOfTheWrongSizeDrawsTheBootUnwarped)
     EXPECT_EQ (maxDifference (render (makeWeight (bootW - 1, bootH)), plain), 0);
     EXPECT_EQ (maxDifference (render ({}), plain), 0) << "no weight map at all";
     EXPECT_GT (maxDifference (render (makeWeight()), plain), 50) << "with a fitting map the drawing differs";
+}
+
+TEST (BootWarp, AnOpaqueBootIsDrawnExactlyAsJuceDrawsTheWarpedPicture)
+{
+    // Copied where it lands one sheet px to one device px, resampled by JUCE itself elsewhere.
+    auto boot = makeBoot();
+    boot.getProperties()->set (marl::hadAlphaProperty(), false);
+    ASSERT_TRUE (marl::isOpaque (boot));
+
+    struct Case { const char* name; double k; };
+    const Case cases[] { { "one to one", d }, { "smaller", 0.8 }, { "larger", 1.3 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Image drawn (juce::Image::ARGB, 1100, 1200, true), reference (juce::Image::ARGB, 1100, 1200, true);
+        BootWarp warp;
+        {
+            juce::Graphics g (drawn);
+            warp.draw (g, boot, makeWeight(), d, c.k, { 0.5f, -1 });
+        }
+        {
+            juce::Graphics g (reference);
+            g.drawImage (warp.output(), BootWarp::drawArea (boot, d, c.k), juce::RectanglePlacement::stretchToFit);
+        }
+        EXPECT_EQ (maxDifference (drawn, reference), 0);
+    }
 }

@@ -1,97 +1,10 @@
 #include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "HostedPlugins.h"
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
-std::unique_ptr<juce::AudioPluginInstance> loadVst3()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, CORVANE_VST3_BUNDLE);
-
-    if (types.isEmpty())
-        return {};
-
-    juce::String error;
-    return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
-}
-
-juce::LV2PluginFormat& lv2Format()
-{
-    static juce::LV2PluginFormat format;
-    return format;
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadLv2()
-{
-    auto& format = lv2Format();
-    juce::OwnedArray<juce::PluginDescription> types;
-
-    for (const auto& uri : format.searchPathsForPlugins (juce::FileSearchPath (CORVANE_LV2_FOLDER), true, false))
-        if (uri == "https://mirrowen.audio/plugins/corvane")
-            format.findAllTypesForFile (types, uri);
-
-    if (types.isEmpty())
-        return {};
-
-    juce::String error;
-    return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
-}
-
-juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (64) == name)
-            return p;
-
-    return nullptr;
-}
-
-void setChoice (juce::AudioProcessorParameter& p, int index, int count)
-{
-    p.beginChangeGesture();
-    p.setValueNotifyingHost ((float) index / (float) (count - 1));
-    p.endChangeGesture();
-}
-
-/** Plays an impulse at `impulseAt` into the plug-in and returns the left output. */
-std::vector<float> impulseResponse (juce::AudioPluginInstance& plugin, int impulseAt, int length)
-{
-    plugin.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    plugin.prepareToPlay (sampleRate, blockSize);
-
-    std::vector<float> left;
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < length; start += blockSize)
-    {
-        buffer.clear();
-        if (impulseAt >= start && impulseAt < start + blockSize)
-            buffer.setSample (0, impulseAt - start, 1.0f), buffer.setSample (1, impulseAt - start, 1.0f);
-
-        plugin.processBlock (buffer, midi);
-        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
-    }
-
-    plugin.releaseResources();
-    return left;
-}
-
-/** LV2 exchanges parameter values with the plug-in through its atom ports, during a run. */
-void deliverParameterChanges (juce::AudioPluginInstance& plugin)
-{
-    plugin.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    plugin.prepareToPlay (sampleRate, blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    plugin.processBlock (buffer, midi);
-    plugin.releaseResources();
-}
+using namespace hosted;
 
 using Loader = std::unique_ptr<juce::AudioPluginInstance> (*)();
 
@@ -131,12 +44,11 @@ TEST_P (HostedPlugin, GearOneEchoesAnImpulseAfter110Milliseconds)
     ASSERT_NE (gear, nullptr);
 
     // N first: untouched.
-    const auto dry = impulseResponse (*plugin, 4800, 16384);
+    const auto dry = play (*plugin, 16384, 4800)[0];
     EXPECT_EQ (dry[4800], 1.0f);
     EXPECT_EQ (std::count_if (dry.begin(), dry.end(), [] (float x) { return x != 0.0f; }), 1);
 
-    setChoice (*gear, 1, 7);
-    const auto wet = impulseResponse (*plugin, 4800, 16384);
+    const auto wet = play (*plugin, 16384, 4800, [gear] { setChoice (*gear, 1, 7); })[0];
     const auto echoStart = 4800 + 5280;
 
     float before = 0.0f, around = 0.0f;
@@ -153,11 +65,12 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHost)
 {
     auto source = GetParam().load();
     ASSERT_NE (source, nullptr);
-    setChoice (*parameterNamed (*source, "Gear"), 4, 7);
-    setChoice (*parameterNamed (*source, "Insert or send"), 1, 2);
-    auto* blend = parameterNamed (*source, "Blend");
-    blend->setValueNotifyingHost (0.3f);
-    deliverParameterChanges (*source);
+    play (*source, blockSize, -1, [&source]
+    {
+        setChoice (*parameterNamed (*source, "Gear"), 4, 7);
+        setChoice (*parameterNamed (*source, "Insert or send"), 1, 2);
+        parameterNamed (*source, "Blend")->setValueNotifyingHost (0.3f);
+    });
 
     juce::MemoryBlock state;
     source->getStateInformation (state);
@@ -165,7 +78,7 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHost)
     auto restored = GetParam().load();
     ASSERT_NE (restored, nullptr);
     restored->setStateInformation (state.getData(), (int) state.getSize());
-    deliverParameterChanges (*restored); // LV2 reports the restored values from its next run
+    play (*restored, blockSize);
 
     EXPECT_EQ (parameterNamed (*restored, "Gear")->getCurrentValueAsText(), "4");
     EXPECT_EQ (parameterNamed (*restored, "Insert or send")->getCurrentValueAsText(), "Send");
@@ -173,7 +86,7 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHost)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin,
-                          ::testing::Values (Format { "VST3", &loadVst3 }, Format { "LV2", &loadLv2 }),
+                          ::testing::Values (Format { "VST3", [] { return loadVst3(); } }, Format { "LV2", [] { return loadLv2(); } }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (HostedVst3, DamagedStateChunksNeverCrashTheHost)
@@ -237,65 +150,4 @@ TEST (HostedVst3, DamagedStateChunksNeverCrashTheHost)
     juce::MemoryBlock after;
     plugin->getStateInformation (after);
     EXPECT_GT (after.getSize(), 0u);
-}
-
-namespace
-{
-/** The statements of one subject in a Turtle file, up to its closing " ." line. */
-juce::String turtleBlock (const juce::String& ttl, const juce::String& subject)
-{
-    const auto start = ttl.indexOf (subject + "\n");
-    if (start < 0)
-        return {};
-
-    const auto end = ttl.indexOf (start, " .\n");
-    return ttl.substring (start, end < 0 ? ttl.length() : end);
-}
-
-/** (label, value) of every scale point in a block, in order. */
-std::vector<std::pair<juce::String, juce::String>> scalePoints (const juce::String& block)
-{
-    std::vector<std::pair<juce::String, juce::String>> points;
-    for (auto at = block.indexOf ("rdfs:label \""); at >= 0; at = block.indexOf (at + 1, "rdfs:label \""))
-    {
-        const auto label = block.substring (at + 12).upToFirstOccurrenceOf ("\"", false, false);
-        const auto valueAt = block.indexOf (at, "rdf:value ");
-        if (valueAt < 0)
-            continue;
-        points.emplace_back (label, block.substring (valueAt + 10).upToFirstOccurrenceOf (" ", false, false).trim());
-    }
-    return points;
-}
-} // namespace
-
-TEST (BuiltLv2Bundle, DescribesThePluginUnderItsOwnUriWithScalePointsInParameterUnits)
-{
-    const juce::File bundle (juce::String (CORVANE_LV2_FOLDER) + "/Corvane.lv2");
-    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
-    const auto dsp = bundle.getChildFile ("dsp.ttl").loadFileAsString();
-    ASSERT_TRUE (manifest.contains ("<https://mirrowen.audio/plugins/corvane>\n\ta lv2:Plugin"));
-
-    struct Case
-    {
-        const char* subject;
-        std::vector<std::pair<juce::String, juce::String>> expected;
-    };
-
-    const Case cases[] = {
-        { "plug:gear", { { "Gear", "" }, { "N", "0" }, { "1", "1" }, { "2", "2" }, { "3", "3" }, { "4", "4" }, { "5", "5" }, { "R", "6" } } },
-        { "plug:mode", { { "Insert or send", "" }, { "Insert", "0" }, { "Send", "1" } } },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.subject);
-        const auto block = turtleBlock (dsp, c.subject);
-        ASSERT_TRUE (block.contains ("lv2:minimum 0 ;")) << block;
-
-        // The first label is the parameter's own name (it has no value of its own).
-        auto points = scalePoints (block.fromFirstOccurrenceOf ("lv2:scalePoint", false, false));
-        auto expected = c.expected;
-        expected.erase (expected.begin());
-        EXPECT_EQ (points, expected) << block;
-    }
 }

@@ -170,42 +170,87 @@ TEST (DeviceDraw, OpaquePicturesLandExactlyAsJuceDrawsThem)
     struct Case
     {
         const char* name;
-        juce::Image::PixelFormat format;
         float density;
         juce::Rectangle<float> area;
         bool direct;
     };
 
     const Case cases[] = {
-        { "RGB, one to one",                      juce::Image::RGB,  1.0f, { 3, 4, 40, 30 },       true },
-        { "RGB at density 2",                     juce::Image::RGB,  2.0f, { 3, 4, 20, 15 },       true },
-        { "opaque ARGB on a half px",             juce::Image::ARGB, 2.0f, { 3.5f, 4, 20, 15 },    true },
-        { "RGB a twentieth of a px off",          juce::Image::RGB,  1.0f, { 3.05f, 4, 40, 30 },   true },
-        { "RGB partly off the canvas",            juce::Image::RGB,  1.0f, { -10, -5, 40, 30 },    true },
-        { "RGB at density 1.5 on whole px",       juce::Image::RGB,  1.5f, { 2, 4, 80.0f / 3.0f, 20 }, true },
-        { "RGB four tenths of a px off",          juce::Image::RGB,  1.0f, { 3.4f, 4, 40, 30 },    false },
-        { "RGB stretched",                        juce::Image::RGB,  1.0f, { 3, 4, 50, 30 },       false },
+        { "one to one",                  1.0f, { 3, 4, 40, 30 },       true },
+        { "at density 2",                2.0f, { 3, 4, 20, 15 },       true },
+        { "on a half px at density 2",   2.0f, { 3.5f, 4, 20, 15 },    true },
+        { "a twentieth of a px off",     1.0f, { 3.05f, 4, 40, 30 },   true },
+        { "partly off the canvas",       1.0f, { -10, -5, 40, 30 },    true },
+        { "at density 1.5 on whole px",  1.5f, { 2, 4, 80.0f / 3.0f, 20 }, true },
+        { "four tenths of a px off",     1.0f, { 3.4f, 4, 40, 30 },    false },
+        { "stretched",                   1.0f, { 3, 4, 50, 30 },       false },
     };
 
     for (const auto& c : cases)
         for (auto clip : { ClipShape::whole, ClipShape::withHole, ClipShape::edgeTable })
-            for (bool withTwin : { false, true })
+            for (auto format : { juce::Image::RGB, juce::Image::ARGB })
         {
-            SCOPED_TRACE (juce::String (c.name) + ", clip " + clipName (clip) + (withTwin ? ", from an ARGB twin" : ""));
-            const auto picture = opaquePicture (c.format, 40, 30);
-            const auto twin = withTwin ? picture.convertedToFormat (juce::Image::ARGB) : juce::Image();
+            SCOPED_TRACE (juce::String (c.name) + ", clip " + clipName (clip) + (format == juce::Image::RGB ? ", RGB" : ", opaque ARGB"));
+            const auto picture = opaquePicture (format, 40, 30);
             const auto direct = render ([&] (juce::Graphics& g, const juce::Image& p, juce::Rectangle<float> a)
-                                        { return marl::device::drawOpaque (g, p, a, twin); },
+                                        { return marl::device::drawOpaque (g, p, a); },
                                         picture, c.area, c.density, clip);
             const auto juce = throughJuce (picture, c.area, c.density, clip);
 
-            // Given its ARGB twin, a picture that does not land one to one is resampled from the
-            // twin, within 2 of JUCE's resampling.
-            const bool resampled = withTwin && ! c.direct;
+            // An ARGB picture that does not land one to one is resampled, within 2 of JUCE's
+            // resampling; an RGB one is left to JUCE.
+            const bool resampled = format == juce::Image::ARGB && ! c.direct;
             EXPECT_EQ (direct.direct, (c.direct || resampled) && clip != ClipShape::edgeTable);
             const auto d = compare (direct.image, juce.image);
             EXPECT_LE (d.largest, resampled ? 2 : 0) << "at " << d.where.x << ", " << d.where.y;
             EXPECT_EQ (changedOutsideClip (direct.image, clip), 0);
+        }
+}
+
+TEST (DeviceDraw, JuceDrawsAnOpaqueArgbPictureExactlyAsTheSameRgbPicture)
+{
+    // Opaque pictures are kept as ARGB: wherever they still go through JUCE, what it draws must
+    // not depend on that.
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::Graphics&)> prepare;
+        juce::Rectangle<float> area;
+    };
+
+    const auto low = [] (juce::Graphics& g) { g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); };
+    const auto medium = [] (juce::Graphics& g) { g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality); };
+    const Case cases[] = {
+        { "one to one",                 {},  { 3, 4, 40, 30 } },
+        { "sub-pixel placed",           {},  { 3.4f, 4.7f, 40, 30 } },
+        { "stretched",                  {},  { 3.2f, 4, 57.3f, 21.5f } },
+        { "shrunk, medium quality",     medium, { 5.5f, 2, 23.1f, 19 } },
+        { "stretched, low quality",     low, { 3.2f, 4, 57.3f, 21.5f } },
+        { "half opacity",               [] (juce::Graphics& g) { g.setOpacity (0.5f); }, { 3.4f, 4, 50, 30 } },
+        { "rotated",                    [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::rotation (0.3f, 40, 30)); }, { 10, 12, 45, 33 } },
+        { "mirrored",                   [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (-1.0f, 1.0f).translated (90.0f, 0.0f)); }, { 3, 4, 40, 30 } },
+        { "in a transparency layer",    [] (juce::Graphics& g) { g.beginTransparencyLayer (0.7f); }, { 3.3f, 4, 44, 30 } },
+    };
+
+    const auto rgb = opaquePicture (juce::Image::RGB, 40, 30);
+    const auto argb = rgb.convertedToFormat (juce::Image::ARGB);
+
+    for (const auto& c : cases)
+        for (auto clip : { ClipShape::whole, ClipShape::withHole, ClipShape::edgeTable })
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", clip " + clipName (clip));
+            const bool layer = juce::String (c.name).contains ("layer");
+            auto draw = [layer] (juce::Graphics& g, const juce::Image& p, juce::Rectangle<float> a)
+            {
+                g.drawImage (p, a, juce::RectanglePlacement::stretchToFit);
+                if (layer) g.endTransparencyLayer();
+                return false;
+            };
+
+            const auto fromRgb = render (draw, rgb, c.area, 1.0f, clip, c.prepare);
+            const auto fromArgb = render (draw, argb, c.area, 1.0f, clip, c.prepare);
+            const auto d = compare (fromRgb.image, fromArgb.image);
+            EXPECT_EQ (d.largest, 0) << "at " << d.where.x << ", " << d.where.y;
         }
 }
 
@@ -296,7 +341,7 @@ TEST (DeviceDraw, StatesThatCannotBeWrittenDirectlyGoThroughJuce)
 
         auto a = render ([&] (juce::Graphics& g, const juce::Image& p, juce::Rectangle<float> area)
                          {
-                             const bool direct = marl::device::drawOpaque (g, p, area, {});
+                             const bool direct = marl::device::drawOpaque (g, p, area);
                              if (layer) g.endTransparencyLayer();
                              return direct;
                          }, opaque, { 3, 4, 40, 30 }, 1.0f, c.clip, c.prepare);

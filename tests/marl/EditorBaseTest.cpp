@@ -178,11 +178,36 @@ TEST_F (EditorBaseFixture, PaintingDecodesOnlyTheDensityItDraws)
     EXPECT_TRUE (panel->variants[1].image.isValid());
     EXPECT_FALSE (panel->variants[2].image.isValid());
     EXPECT_FALSE (panel->variants[3].image.isValid());
+    EXPECT_EQ (panel->variants[2].pending, nullptr) << "the guess of the first window's density is dropped";
 
     // The same window on a display of density 2.
     editor->createComponentSnapshot (editor->getLocalBounds(), true, 2.0f);
     EXPECT_TRUE (panel->variants[2].image.isValid());
     EXPECT_FALSE (panel->variants[3].image.isValid());
+}
+
+TEST_F (EditorBaseFixture, OpeningStartsDecodingTheDensityTheFirstWindowDraws)
+{
+    for (int d = 1; d <= 3; ++d)
+        table.addImage ("panel" + std::to_string (d) + "x_png", testart::solidImage (72 * d, 48 * d, panelColour));
+    addLogo();
+    auto editor = open();
+    auto* panel = editor->artKit.panel;
+    ASSERT_NE (panel, nullptr);
+
+    // The first window opens at 150 % on a display of density 1 (or with no display at all): its
+    // art is drawn from the 2x pictures, and only those are decoding.
+    ASSERT_EQ (editor->getWidth(), 1080);
+    const auto ahead = [] (const marl::Art::Variant& v) { return v.pending != nullptr || v.image.isValid(); };
+    EXPECT_TRUE (ahead (panel->variants[2]));
+    EXPECT_FALSE (ahead (panel->variants[1]));
+    EXPECT_FALSE (ahead (panel->variants[3]));
+    EXPECT_TRUE (ahead (editor->artKit.find ("logo")->variants[1])) << "the only density there is";
+
+    const auto image = snapshot (*editor);
+    EXPECT_TRUE (testart::near (image.getPixelAt (540, 360), panelColour));
+    EXPECT_TRUE (panel->variants[2].image.isValid());
+    EXPECT_FALSE (ahead (panel->variants[3]));
 }
 
 TEST_F (EditorBaseFixture, NoVignetteWhenTheFaceFillsTheWindow)

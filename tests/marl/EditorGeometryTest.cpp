@@ -31,6 +31,20 @@ INSTANTIATE_TEST_SUITE_P (Displays, FirstWindowSize, ::testing::Values (
     FirstSizeCase { "smallest of two displays counts",         { { 0, 0, 2560, 1400 }, { 2560, 0, 1366, 728 } }, 764, 510 },
     FirstSizeCase { "height and width from different displays",{ { 0, 0, 3000, 1400 }, { 0, 0, 800, 2000 } }, 720, 480 }));
 
+TEST (FirstWindowSize, ArtScaleIsTheFaceScaleOnTheDisplaysDensity)
+{
+    struct Case { const char* description; std::vector<Rect> userAreas; float density, artScale; };
+    const Case cases[] = {
+        { "4K at 200 %: 150 % of 1920 x 1040, density 2", { { 0, 0, 1920, 1040 } }, 2.0f, 3.0f },
+        { "1366 x 728 at density 1",                      { { 0, 0, 1366, 728 } },   1.0f, 764.0f / 720.0f },
+        { "no display",                                   {},                        1.0f, 1.5f },
+        { "small screen at 125 %",                        { { 0, 0, 1024, 600 } },   1.25f, 1.25f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (geo::firstArtScale (720, 480, c.userAreas, c.density), c.artScale) << c.description;
+}
+
 TEST (FirstWindowSize, DegenerateDesignOpensAtDesignSize)
 {
     EXPECT_FLOAT_EQ (geo::firstWindowScale (0, 480, { { 0, 0, 1920, 1040 } }), 1.0f);

@@ -128,8 +128,9 @@ def tab(w, h):
 
 
 def logo(n):
-    """Round enamel badge of the maker, transparent outside the disc."""
-    size = 44 * n
+    """Round enamel badge of the maker, transparent outside the disc, 44 n pixels
+    square. n is the pixel density; it need not be whole (application icons)."""
+    size = int(round(44 * n))
     g = Grid(0, 0, n, n, size, size)
     cx = cy = 22.0
     r = np.hypot(g.X - cx, g.Y - cy)

@@ -1,6 +1,6 @@
-// Times the painted face: the editor's open (construction and first paint) and one animation frame
-// while the stick moves (the boot warp rendered again and the whole face painted), at 150 % of the
-// design size on a display of density 2, so that the 3x pictures are drawn.
+// Times one animation frame of the painted face while the stick moves (the boot warp rendered again
+// and the whole face painted), at 150 % of the design size on a display of density 2, so that the
+// 3x pictures are drawn. Opening the editor is timed by art_open_bench.
 //
 //   face_frame_bench [frames]       (default 240: two full moves from 1 to R and back)
 
@@ -82,20 +82,14 @@ int main (int argc, char** argv)
     CorvaneProcessor processor;
     juce::Image canvas (juce::Image::ARGB, (int) (1080 * density), (int) (720 * density), true);
 
-    auto start = Clock::now();
+    // The editor is opened untimed (art_open_bench times opening). On a display of density 2 it
+    // decodes the 3x pictures ahead; without one it first guesses 2x, and that decoding may still
+    // run after the first paint: it is given time to end before frames are timed.
+    juce::Desktop::getInstance().setGlobalScaleFactor (density);
     auto editor = std::make_unique<corvaneui::CorvaneEditor> (processor);
     editor->setSize (1080, 720);
-    const double constructMs = msSince (start);
     paintWhole (*editor, canvas);
-    const double firstOpenMs = msSince (start);
-
-    start = Clock::now();
-    auto second = std::make_unique<corvaneui::CorvaneEditor> (processor);
-    second->setSize (1080, 720);
-    paintWhole (*second, canvas);
-    const double secondOpenMs = msSince (start);
-    processor.editorBeingDeleted (second.get());
-    second.reset();
+    juce::Thread::sleep (300);
 
     auto& gate = editor->getGate();
     std::vector<double> whole, areas, asked, warps, wholeWall;
@@ -190,8 +184,6 @@ int main (int argc, char** argv)
 
     const auto w = statsOf (whole), a = statsOf (areas), b = statsOf (warps), ww = statsOf (wholeWall);
     std::printf ("editor 1080 x 720 (150 %%), density %.0f: art drawn at scale %.2f\n", density, editor->getArtKit().scale * density);
-    std::printf ("open: construct %.1f ms, construct + first paint %.1f ms (decodes the 3x art); second editor %.1f ms\n",
-                 constructMs, firstOpenMs, secondOpenMs);
     std::printf ("frame times are CPU time of the painting thread (one core)\n");
     std::printf ("frame, whole face:    median %.2f ms, mean %.2f ms, worst %.2f ms over %zu frames\n", w.median, w.mean, w.worst, whole.size());
     std::printf ("frame, stick areas:   median %.2f ms, mean %.2f ms, worst %.2f ms over %zu frames\n", a.median, a.mean, a.worst, areas.size());

@@ -1,0 +1,58 @@
+#include "PluginLoader.h"
+
+#include <map>
+
+namespace hosted
+{
+namespace
+{
+    /** One LV2 host per folder, alive for the whole run: a host keeps the first bundle it finds
+        under a URI, so bundles of the same plug-in in different folders are kept apart. */
+    juce::LV2PluginFormat& lv2FormatFor (const juce::File& folder)
+    {
+        static std::map<juce::String, std::unique_ptr<juce::LV2PluginFormat>> formats;
+        auto& format = formats[folder.getFullPathName()];
+        if (format == nullptr)
+            format = std::make_unique<juce::LV2PluginFormat>();
+        return *format;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat& format,
+                                                            const juce::OwnedArray<juce::PluginDescription>& types,
+                                                            double sampleRate, int blockSize)
+    {
+        if (types.isEmpty())
+            return {};
+
+        juce::String error;
+        return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    }
+} // namespace
+
+std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundleOrFolder, double sampleRate, int blockSize)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+
+    if (bundleOrFolder.hasFileExtension (".vst3"))
+        format.findAllTypesForFile (types, bundleOrFolder.getFullPathName());
+    else
+        for (const auto& bundle : format.searchPathsForPlugins (juce::FileSearchPath (bundleOrFolder.getFullPathName()), true, false))
+            if (juce::File (bundle).getFileName() == "Corvane.vst3")
+                format.findAllTypesForFile (types, bundle);
+
+    return instantiate (format, types, sampleRate, blockSize);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& folder, double sampleRate, int blockSize)
+{
+    auto& format = lv2FormatFor (folder);
+    juce::OwnedArray<juce::PluginDescription> types;
+
+    for (const auto& uri : format.searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), true, false))
+        if (uri == "https://mirrowen.audio/plugins/corvane")
+            format.findAllTypesForFile (types, uri);
+
+    return instantiate (format, types, sampleRate, blockSize);
+}
+} // namespace hosted
