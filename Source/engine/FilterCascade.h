@@ -149,7 +149,7 @@ private:
     template <typename Input>
     static __m128 load (Input& input, int j) noexcept
     {
-        float x[Channels];
+        float x[static_cast<size_t> (Channels)];
         input (j, x);
         if constexpr (Channels == 2)
             return _mm_unpacklo_ps (_mm_set_ss (x[0]), _mm_set_ss (x[1]));
@@ -169,7 +169,7 @@ private:
     template <typename Output>
     static void store (Output& output, int j, __m128 y) noexcept
     {
-        float out[Channels];
+        float out[static_cast<size_t> (Channels)];
         if constexpr (Channels == 2)
         {
             out[0] = _mm_cvtss_f32 (_mm_movehl_ps (y, y));
