@@ -3,6 +3,7 @@
 // "xRealTime" is seconds of audio processed per second of CPU time on one core. Gear argument
 // 0..4 are gears "1".."5", 5 is "R".
 #include "EnginePlayer.h"
+#include "WideVectors.h"
 
 #include <benchmark/benchmark.h>
 #include <pmmintrin.h>
@@ -139,6 +140,17 @@ int main (int argc, char** argv)
         std::printf ("Memory per engine instance at 48 kHz, block 512: %.2f MB (%zu bytes)\n",
                      (double) engine.memoryBytes() / (1024.0 * 1024.0), engine.memoryBytes());
     }
+
+    // --narrow: the 128-bit forms of the inner loops even where the processor has AVX, to compare.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp (argv[i], "--narrow") == 0)
+        {
+            corvane::wide::allow (false);
+            std::copy (argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
+    std::printf ("Inner loops: %s\n", corvane::wide::inUse() ? "256-bit (AVX)" : "128-bit (SSE2)");
 
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

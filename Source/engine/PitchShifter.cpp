@@ -1,4 +1,5 @@
 #include "PitchShifter.h"
+#include "WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,9 @@
 #endif
 #if CORVANE_SHIFTER_SSE2
  #include <emmintrin.h>
+#endif
+#if CORVANE_SHIFTER_SSE2 && CORVANE_WIDE_VECTORS
+ #include <immintrin.h>
 #endif
 
 namespace corvane
@@ -385,6 +389,95 @@ void PitchShifter::readRun (const LineView& line, int64_t n0, int count, float* 
     }
 }
 
+#if CORVANE_SHIFTER_SSE2 && CORVANE_WIDE_VECTORS
+namespace
+{
+    /** Left head 0, left head 1, right head 0, right head 1 in lanes 0 to 3. */
+    CORVANE_WIDE inline __m256d lanes (double l0, double l1, double r0, double r1) noexcept
+    {
+        return _mm256_set_pd (r1, r0, l1, l0);
+    }
+}
+
+// A voice's two shifters through a stretch with all four heads side by side in the lanes of one
+// 256-bit register (left head 0, left head 1, right head 0, right head 1): the taps, the
+// Catmull-Rom read, the window phasors and the fraction's carry are each one operation for the four
+// heads. Every lane does what HeadsInRegisters does for its head, in the same order, so the output
+// is the same bit for bit.
+CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float* leftSamples, float* leftOut,
+                                                 PitchShifter& right, const float* rightSamples, float* rightOut,
+                                                 int stretch) noexcept
+{
+    __m256d re = lanes (left.window[0].re, left.window[1].re, right.window[0].re, right.window[1].re);
+    __m256d im = lanes (left.window[0].im, left.window[1].im, right.window[0].im, right.window[1].im);
+    const __m256d stepRe = lanes (left.window[0].stepRe, left.window[1].stepRe, right.window[0].stepRe, right.window[1].stepRe);
+    const __m256d stepIm = lanes (left.window[0].stepIm, left.window[1].stepIm, right.window[0].stepIm, right.window[1].stepIm);
+    __m256d fractions = lanes (left.readFraction[0], left.readFraction[1], right.readFraction[0], right.readFraction[1]);
+    const __m256d rates = lanes (left.rate, left.rate, right.rate, right.rate);
+
+    const float* head[4] { leftSamples + left.readSlot[0] - 1, leftSamples + left.readSlot[1] - 1,
+                           rightSamples + right.readSlot[0] - 1, rightSamples + right.readSlot[1] - 1 };
+
+    const __m256d one = _mm256_set1_pd (1.0), half = _mm256_set1_pd (0.5);
+    const __m256d two = _mm256_set1_pd (2.0), twoAndHalf = _mm256_set1_pd (2.5), oneAndHalf = _mm256_set1_pd (1.5);
+
+    for (int i = 0; i < stretch; ++i)
+    {
+        // Four taps of each head; transposed, a holds every head's first tap, b its second, ...
+        __m128 ta = _mm_loadu_ps (head[0]), tb = _mm_loadu_ps (head[1]), tc = _mm_loadu_ps (head[2]), td = _mm_loadu_ps (head[3]);
+        _MM_TRANSPOSE4_PS (ta, tb, tc, td);
+        const __m256d a = _mm256_cvtps_pd (ta), b = _mm256_cvtps_pd (tb), c = _mm256_cvtps_pd (tc), d = _mm256_cvtps_pd (td);
+        const __m256d t = fractions;
+
+        const __m256d cubic = _mm256_sub_pd (_mm256_add_pd (_mm256_sub_pd (a, _mm256_mul_pd (twoAndHalf, b)), _mm256_mul_pd (two, c)), _mm256_mul_pd (half, d));
+        const __m256d square = _mm256_add_pd (_mm256_mul_pd (oneAndHalf, _mm256_sub_pd (b, c)), _mm256_mul_pd (half, _mm256_sub_pd (d, a)));
+        __m256d y = _mm256_mul_pd (_mm256_add_pd (cubic, _mm256_mul_pd (square, t)), t);
+        y = _mm256_add_pd (_mm256_mul_pd (_mm256_add_pd (y, _mm256_mul_pd (half, _mm256_sub_pd (c, a))), t), b);
+
+        const __m256d w = _mm256_sub_pd (half, _mm256_mul_pd (half, re));
+        const __m256d nextRe = _mm256_sub_pd (_mm256_mul_pd (re, stepRe), _mm256_mul_pd (im, stepIm));
+        im = _mm256_add_pd (_mm256_mul_pd (im, stepRe), _mm256_mul_pd (re, stepIm));
+        re = nextRe;
+
+        // Each shifter's two heads summed under their windows: (left, right) in the low lanes.
+        const __m256d yw = _mm256_mul_pd (y, w);
+        const __m128d low = _mm256_castpd256_pd128 (yw), high = _mm256_extractf128_pd (yw, 1);
+        const __m128 sums = _mm_cvtpd_ps (_mm_add_pd (_mm_unpacklo_pd (low, high), _mm_unpackhi_pd (low, high)));
+        leftOut[i] = _mm_cvtss_f32 (sums);
+        rightOut[i] = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, _MM_SHUFFLE (1, 1, 1, 1)));
+
+        const __m256d stepped = _mm256_add_pd (fractions, rates);
+        const __m256d carry = _mm256_cmp_pd (stepped, one, _CMP_GE_OS);
+        fractions = _mm256_blendv_pd (stepped, _mm256_sub_pd (stepped, one), carry);
+        const int carries = _mm256_movemask_pd (carry);
+        head[0] += 1 + (carries & 1);
+        head[1] += 1 + ((carries >> 1) & 1);
+        head[2] += 1 + ((carries >> 2) & 1);
+        head[3] += 1 + (carries >> 3);
+    }
+
+    double reOut[4], imOut[4], fractionOut[4];
+    _mm256_storeu_pd (reOut, re);
+    _mm256_storeu_pd (imOut, im);
+    _mm256_storeu_pd (fractionOut, fractions);
+    for (int k = 0; k < 2; ++k)
+    {
+        left.window[k].re = reOut[k];
+        left.window[k].im = imOut[k];
+        left.readFraction[k] = fractionOut[k];
+        right.window[k].re = reOut[k + 2];
+        right.window[k].im = imOut[k + 2];
+        right.readFraction[k] = fractionOut[k + 2];
+    }
+    left.readSlot[0] = (int) (head[0] - leftSamples) + 1;
+    left.readSlot[1] = (int) (head[1] - leftSamples) + 1;
+    right.readSlot[0] = (int) (head[2] - rightSamples) + 1;
+    right.readSlot[1] = (int) (head[3] - rightSamples) + 1;
+}
+#else
+void PitchShifter::readStretchWide (PitchShifter&, const float*, float*, PitchShifter&, const float*, float*, int) noexcept {}
+#endif
+
 void PitchShifter::readRuns (PitchShifter& left, const LineView& leftLine, float* leftOut,
                              PitchShifter& right, const LineView& rightLine, float* rightOut,
                              int64_t n0, int count) noexcept
@@ -400,6 +493,17 @@ void PitchShifter::readRuns (PitchShifter& left, const LineView& leftLine, float
             leftOut[j] = left.read (leftLine, n);
             rightOut[j] = right.read (rightLine, n);
             ++j;
+            continue;
+        }
+
+        if (wide::inUse())
+        {
+            const int leftBefore[2] { left.readSlot[0], left.readSlot[1] };
+            const int rightBefore[2] { right.readSlot[0], right.readSlot[1] };
+            readStretchWide (left, leftLine.samples, leftOut + j, right, rightLine.samples, rightOut + j, stretch);
+            left.finishStretch (n, stretch, leftBefore);
+            right.finishStretch (n, stretch, rightBefore);
+            j += stretch;
             continue;
         }
 

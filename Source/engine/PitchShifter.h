@@ -86,6 +86,8 @@ public:
 private:
     int stretchFrom (const LineView& line, int64_t n, int most) const noexcept;
     void finishStretch (int64_t n, int stretch, const int (&slotBefore)[2]) noexcept;
+    static void readStretchWide (PitchShifter& left, const float* leftSamples, float* leftOut,
+                                 PitchShifter& right, const float* rightSamples, float* rightOut, int stretch) noexcept;
     void placeHead (int k, const LineView& line, int64_t n) noexcept;
     void gather (const LineView& line, int64_t first, int step, int count, float* out) const noexcept;
     double fineScore (const LineView& line, int64_t candidateStart, int64_t referenceStart, double inverseRootE) const noexcept;

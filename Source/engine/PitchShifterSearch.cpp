@@ -1,5 +1,6 @@
 // The reseed search of the pitch shifter: where a head restarts its grain.
 #include "PitchShifter.h"
+#include "WideVectors.h"
 
 #include <cmath>
 
@@ -8,6 +9,9 @@
  #define CORVANE_SEARCH_SSE 1
 #else
  #define CORVANE_SEARCH_SSE 0
+#endif
+#if CORVANE_SEARCH_SSE && CORVANE_WIDE_VECTORS
+ #include <immintrin.h>
 #endif
 
 namespace corvane
@@ -63,6 +67,37 @@ namespace
 
             float lanes[4];
             _mm_storeu_ps (lanes, _mm_add_ps (low[c], high[c]));
+            out[c] = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + tail;
+        }
+    }
+#endif
+
+#if CORVANE_SEARCH_SSE && CORVANE_WIDE_VECTORS
+    /** dotsOfFour with each run's eight lanes in one 256-bit register: the low half holds what
+        dotsOfFour sums in `low`, the high half what it sums in `high`, so the results are the same
+        bit for bit. */
+    CORVANE_WIDE void dotsOfFourWide (const float* a, const float* b, int count, float (&out)[4]) noexcept
+    {
+        __m256 sums[4];
+        for (int c = 0; c < 4; ++c)
+            sums[c] = _mm256_setzero_ps();
+
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m256 bs = _mm256_loadu_ps (b + i);
+            for (int c = 0; c < 4; ++c)
+                sums[c] = _mm256_add_ps (sums[c], _mm256_mul_ps (_mm256_loadu_ps (a - c + i), bs));
+        }
+
+        for (int c = 0; c < 4; ++c)
+        {
+            float tail = 0.0f;
+            for (int t = i; t < count; ++t)
+                tail += a[t - c] * b[t];
+
+            float lanes[4];
+            _mm_storeu_ps (lanes, _mm_add_ps (_mm256_castps256_ps128 (sums[c]), _mm256_extractf128_ps (sums[c], 1)));
             out[c] = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + tail;
         }
     }
@@ -248,10 +283,18 @@ void PitchShifter::reseedHead (int k, const LineView& line, int64_t n) noexcept
     const __m128d zero = _mm_setzero_pd(), floorV = _mm_set1_pd (energyFloor), inverseRootEV = _mm_set1_pd (inverseRootE);
     const __m128d centre = _mm_set1_pd (e), weight = _mm_set1_pd (distancePenalty), normV = _mm_set1_pd (norm);
     const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+   #if CORVANE_WIDE_VECTORS
+    const bool wideDots = wide::inUse();
+   #endif
     for (; a + 3 <= coarseSteps; a += 4)
     {
         float dots[4];
-        dotsOfFour (candidates + coarseSteps - a, reference, matchTaps, dots);
+       #if CORVANE_WIDE_VECTORS
+        if (wideDots)
+            dotsOfFourWide (candidates + coarseSteps - a, reference, matchTaps, dots);
+        else
+       #endif
+            dotsOfFour (candidates + coarseSteps - a, reference, matchTaps, dots);
 
         double energies[4];
         for (int g = 0; g < 4; ++g)

@@ -1,6 +1,7 @@
 // The reverse gear's two-head granular pitch shifter, driven on its own over a plain delay line.
 
 #include "PitchShifter.h"
+#include "WideVectors.h"
 #include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
@@ -231,10 +232,15 @@ TEST (PitchShifter, FastSearchPicksTheSameOffsetsAsThePlainSearch)
             if ((n - start) % 397 == 0 && n > start + delay - sig.sr * 0.02)
                 for (int k = 0; k < 2; ++k)
                 {
-                    PitchShifter fast = line.shifter, plain = line.shifter;
+                    PitchShifter fast = line.shifter, narrow = line.shifter, plain = line.shifter;
                     fast.reseedHead (k, line.view, n);
+                    wide::allow (false);
+                    narrow.reseedHead (k, line.view, n);
+                    wide::allow (true);
                     plain.reseedHeadPlain (k, line.view, n);
                     ++compared;
+                    // The 256-bit sums (where the processor has them) are the 128-bit ones bit for bit.
+                    EXPECT_EQ (fast.headOffset[k], narrow.headOffset[k]) << "n " << n << " head " << k;
                     if (fast.headOffset[k] != plain.headOffset[k])
                     {
                         ++differing;
@@ -298,10 +304,13 @@ TEST (PitchShifter, RunsOfReadsGiveEachReadBitForBit)
 {
     // Pieces of several lengths (a voice reads a piece ahead of its filters), across grain starts,
     // the line's wrap and the silence before the line's start; one shifter alone, and a voice's
-    // two side by side over different lines.
+    // two side by side over different lines; in the 128-bit form and, where the processor has it,
+    // the 256-bit one.
+    for (bool wideAllowed : { false, true })
     for (double sr : { 44100.0, 96000.0 })
     {
-        SCOPED_TRACE (sr);
+        wide::allow (wideAllowed);
+        SCOPED_TRACE (testing::Message() << sr << (wide::inUse() ? " Hz, 256-bit" : " Hz, 128-bit"));
         const int delay = (int) std::lround (0.25 * sr);
         const int lineSize = delay + (int) (0.05 * sr);
         const int64_t start = 98765;
@@ -337,4 +346,5 @@ TEST (PitchShifter, RunsOfReadsGiveEachReadBitForBit)
         EXPECT_EQ (differing, 0);
         EXPECT_EQ (differingPair, 0);
     }
+    wide::allow (true);
 }

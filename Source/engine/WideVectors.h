@@ -1,0 +1,25 @@
+#pragma once
+
+// The engine's inner loops come in two forms on x86-64: 128-bit (SSE2, every x86-64 processor) and
+// 256-bit (AVX, chosen at run time where the processor and the system support it). Both forms do
+// the same operations in the same order on each value, so their output is the same bit for bit;
+// the wide form only does more of them per instruction.
+
+#if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
+ #define CORVANE_WIDE_VECTORS 1
+ #define CORVANE_WIDE __attribute__ ((target ("avx")))
+#else
+ #define CORVANE_WIDE_VECTORS 0
+ #define CORVANE_WIDE
+#endif
+
+namespace corvane::wide
+{
+    /** True when the 256-bit forms run: the processor and the system support AVX and they have not
+        been turned off. Cheap enough to ask once per stretch of samples. */
+    bool inUse() noexcept;
+
+    /** Lets tests and benchmarks run the 128-bit forms on a processor that has AVX (false), or go
+        back to what the processor supports (true). */
+    void allow (bool allowed) noexcept;
+}
