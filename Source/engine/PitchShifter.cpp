@@ -421,8 +421,9 @@ CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float
     const __m256d one = _mm256_set1_pd (1.0), half = _mm256_set1_pd (0.5);
     const __m256d two = _mm256_set1_pd (2.0), twoAndHalf = _mm256_set1_pd (2.5), oneAndHalf = _mm256_set1_pd (1.5);
 
-    for (int i = 0; i < stretch; ++i)
-    {
+    // One sample of the four heads: each head's read under its window (left head 0, left head 1,
+    // right head 0, right head 1); the phasors, fractions and read addresses step on.
+    const auto next = [&] () CORVANE_WIDE_LAMBDA {
         // Four taps of each head; transposed, a holds every head's first tap, b its second, ...
         __m128 ta = _mm_loadu_ps (head[0]), tb = _mm_loadu_ps (head[1]), tc = _mm_loadu_ps (head[2]), td = _mm_loadu_ps (head[3]);
         _MM_TRANSPOSE4_PS (ta, tb, tc, td);
@@ -439,21 +440,35 @@ CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float
         im = _mm256_add_pd (_mm256_mul_pd (im, stepRe), _mm256_mul_pd (re, stepIm));
         re = nextRe;
 
-        // Each shifter's two heads summed under their windows: (left, right) in the low lanes.
-        const __m256d yw = _mm256_mul_pd (y, w);
-        const __m128d low = _mm256_castpd256_pd128 (yw), high = _mm256_extractf128_pd (yw, 1);
-        const __m128 sums = _mm_cvtpd_ps (_mm_add_pd (_mm_unpacklo_pd (low, high), _mm_unpackhi_pd (low, high)));
-        leftOut[i] = _mm_cvtss_f32 (sums);
-        rightOut[i] = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, _MM_SHUFFLE (1, 1, 1, 1)));
-
         const __m256d stepped = _mm256_add_pd (fractions, rates);
         const __m256d carry = _mm256_cmp_pd (stepped, one, _CMP_GE_OS);
-        fractions = _mm256_blendv_pd (stepped, _mm256_sub_pd (stepped, one), carry);
+        fractions = _mm256_or_pd (_mm256_and_pd (carry, _mm256_sub_pd (stepped, one)), _mm256_andnot_pd (carry, stepped));
         const int carries = _mm256_movemask_pd (carry);
         head[0] += 1 + (carries & 1);
         head[1] += 1 + ((carries >> 1) & 1);
         head[2] += 1 + ((carries >> 2) & 1);
         head[3] += 1 + (carries >> 3);
+
+        return _mm256_mul_pd (y, w);
+    };
+
+    // Each shifter's two heads summed, two samples at a time: the pairwise sums of samples i and
+    // i + 1 come out as (left i, left i + 1, right i, right i + 1).
+    int i = 0;
+    for (; i + 2 <= stretch; i += 2)
+    {
+        const __m256d first = next();
+        const __m256d second = next();
+        const __m128 sums = _mm256_cvtpd_ps (_mm256_hadd_pd (first, second));
+        _mm_storel_pi (reinterpret_cast<__m64*> (leftOut + i), sums);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (rightOut + i), sums);
+    }
+    if (i < stretch)
+    {
+        const __m256d yw = next();
+        const __m128 sums = _mm256_cvtpd_ps (_mm256_hadd_pd (yw, yw));
+        leftOut[i] = _mm_cvtss_f32 (sums);
+        rightOut[i] = _mm_cvtss_f32 (_mm_movehl_ps (sums, sums));
     }
 
     double reOut[4], imOut[4], fractionOut[4];

@@ -8,9 +8,12 @@
 #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
  #define CORVANE_WIDE_VECTORS 1
  #define CORVANE_WIDE __attribute__ ((target ("avx")))
+ // A lambda inside a CORVANE_WIDE function does not take the function's target on its own.
+ #define CORVANE_WIDE_LAMBDA __attribute__ ((target ("avx")))
 #else
  #define CORVANE_WIDE_VECTORS 0
  #define CORVANE_WIDE
+ #define CORVANE_WIDE_LAMBDA
 #endif
 
 namespace corvane::wide
