@@ -674,12 +674,17 @@ void GearGate::paintLever (juce::Graphics& g, const StickPose& pose, float scale
     marl::device::drawSmooth (g, image, leverTransform);
 
     {
+        // The clip is first cut to the mouth's upright bounds: filled under a rotation, the
+        // rectangle becomes a path whose edge table spans the clip's rows, and over the whole face
+        // that is a screen-sized table.
+        const juce::Rectangle<float> mouthArea (-32.0f, -14.0f, 64.0f, 28.0f);
         juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (mouthArea.transformedBy (toFace).getSmallestIntegerContainer().expanded (1));
         g.addTransform (toFace);
         const juce::Colour mouth (8, 8, 10);
         g.setGradientFill (juce::ColourGradient (mouth.withAlpha (0.0f), 0.0f, -14.0f,
                                                  mouth.withAlpha (0.85f), 0.0f, 14.0f, false));
-        g.fillRect (-32.0f, -14.0f, 64.0f, 28.0f);
+        g.fillRect (mouthArea);
     }
 
     paintBootLip (g, pose, k);

@@ -385,10 +385,18 @@ bool drawSmooth (juce::Graphics& g, const juce::Image& picture, const juce::Affi
         if (dest.pixelStride != 4 || src.pixelStride != 4)
             return drawThroughJuce (g, picture, transform), false;
 
-        // The picture's outline cut by the clip, as JUCE's renderer makes it.
+        // The picture's outline cut by the clip, as JUCE's renderer makes it; but only over the
+        // rows and columns the outline can reach (with a px to spare), since an edge table of the
+        // whole clip is a table the size of the screen, newly allocated on each draw.
         juce::Path outline;
         outline.addRectangle (picture.getBounds());
-        juce::EdgeTable shape (*target->clip);
+        auto clip = *target->clip;
+        clip.clipTo (outline.getBoundsTransformed (t).getSmallestIntegerContainer().expanded (1));
+
+        if (clip.isEmpty())
+            return true;
+
+        juce::EdgeTable shape (clip);
         shape.clipToEdgeTable (juce::EdgeTable (shape.getMaximumBounds(), outline, t));
 
         if (! shape.isEmpty())
