@@ -238,7 +238,7 @@ void EchoVoice::run (int64_t n0, int k, const float* envelope, float* sumLeft, f
             sumRight[done + j] += gain * outR;
 
             // A released voice frees itself after a long enough run of silence.
-            if (p > release + fade && ! stillSounding ({ outL, outR, outRBeforeHaas }, silent, retireAfter))
+            if (p > release + fade && ! stillSounding (outL, outR, outRBeforeHaas, silent, retireAfter))
                 alive = false;
 
             c.advance (ringSize, lineSize);

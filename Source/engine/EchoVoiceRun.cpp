@@ -279,7 +279,6 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
             }
         }
 
-
         // Samples from `watch` on count towards retirement (input position past the release fade).
         const int watch = (int) std::max<int64_t> (0, std::min<int64_t> (m, release + fade + 1 - p0));
         const bool mayRetire = watch < m && silent + (m - watch) > retireAfter;
@@ -320,7 +319,7 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
                 sl[j] = (startSums ? 0.0f : sl[j]) + gain * outL[j];
                 sr[j] = (startSums ? 0.0f : sr[j]) + gain * right[j];
 
-                if (j >= watch && ! stillSounding ({ outL[j], right[j], outR[j] }, silent, retireAfter))
+                if (j >= watch && ! stillSounding (outL[j], right[j], outR[j], silent, retireAfter))
                     alive = false;
 
                 ++ran;

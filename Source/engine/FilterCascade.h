@@ -2,6 +2,8 @@
 
 #include "Biquad.h"
 
+#include <cstddef>
+
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
  #define CORVANE_CASCADE_SSE2 1
@@ -119,7 +121,7 @@ public:
 #else
         for (int j = 0; j < count; ++j)
         {
-            float x[Channels], out[Channels];
+            float x[static_cast<size_t> (Channels)], out[static_cast<size_t> (Channels)];
             input (j, x);
             for (int c = 0; c < Channels; ++c)
                 out[c] = low[c].process (high[c].process (x[c]));

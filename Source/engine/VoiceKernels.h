@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 
 namespace corvane
 {
@@ -13,26 +12,23 @@ namespace corvane
 /** Outputs below this magnitude count as silence for a released voice's retirement. */
 constexpr float retirementThreshold = 0.00001f;
 
-/** Counts a released voice's run of near-silence; false once it has lasted long enough
-    for the voice to retire. Any louder output starts the count again. */
-inline bool stillSounding (std::initializer_list<float> outputs, int64_t& silentRun, int64_t retireAfter) noexcept
-{
-    for (const auto x : outputs)
-    {
-        if (std::abs (x) >= retirementThreshold)
-        {
-            silentRun = 0;
-            return true;
-        }
-    }
-
-    return ++silentRun <= retireAfter;
-}
-
 /** Whether any of a sample's outputs is at or above the retirement threshold. */
 inline bool heard (float a, float b, float c) noexcept
 {
     return std::abs (a) >= retirementThreshold || std::abs (b) >= retirementThreshold || std::abs (c) >= retirementThreshold;
+}
+
+/** Counts a released voice's run of near-silence over a sample's outputs; false once it has lasted
+    long enough for the voice to retire. Any louder output starts the count again. */
+inline bool stillSounding (float a, float b, float c, int64_t& silentRun, int64_t retireAfter) noexcept
+{
+    if (heard (a, b, c))
+    {
+        silentRun = 0;
+        return true;
+    }
+
+    return ++silentRun <= retireAfter;
 }
 
 inline int wrapIndex (int64_t i, int size) noexcept

@@ -1,4 +1,5 @@
 #include "BenchSignals.h"
+#include "Formant.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,30 +8,11 @@
 namespace hostbench
 {
 
+using corvane::render::Formant;
+
 namespace
 {
     constexpr double twoPi = 6.283185307179586;
-
-    struct Formant
-    {
-        Formant (double hz, double bandwidth, double rate)
-        {
-            const double r = std::exp (-3.141592653589793 * bandwidth / rate);
-            a1 = 2.0 * r * std::cos (twoPi * hz / rate);
-            a2 = -r * r;
-            gain = 1.0 - r;
-        }
-
-        double process (double x)
-        {
-            const double y = gain * x + a1 * y1 + a2 * y2;
-            y2 = y1;
-            y1 = y;
-            return y;
-        }
-
-        double a1, a2, gain, y1 = 0.0, y2 = 0.0;
-    };
 }
 
 StereoSignal noise (double sampleRate, double seconds)

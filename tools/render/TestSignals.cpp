@@ -1,4 +1,5 @@
 #include "TestSignals.h"
+#include "Formant.h"
 
 #include <cmath>
 
@@ -15,28 +16,6 @@ namespace
         buffer.clear();
         return buffer;
     }
-
-    /** Two-pole resonator (one formant). */
-    struct Resonator
-    {
-        void set (double frequency, double bandwidth, double sampleRate)
-        {
-            const auto r = std::exp (-juce::MathConstants<double>::pi * bandwidth / sampleRate);
-            a1 = 2.0 * r * std::cos (twoPi * frequency / sampleRate);
-            a2 = -r * r;
-            gain = 1.0 - r;
-        }
-
-        double process (double x)
-        {
-            const auto y = gain * x + a1 * y1 + a2 * y2;
-            y2 = y1;
-            y1 = y;
-            return y;
-        }
-
-        double a1 = 0, a2 = 0, gain = 0, y1 = 0, y2 = 0;
-    };
 }
 
 juce::AudioBuffer<float> makeImpulse (double sampleRate)
@@ -85,10 +64,7 @@ juce::AudioBuffer<float> makeVoicePhrase (double sampleRate)
 
     for (const auto& s : syllables)
     {
-        Resonator formants[3];
-        formants[0].set (s.f1, 90.0, sampleRate);
-        formants[1].set (s.f2, 110.0, sampleRate);
-        formants[2].set (s.f3, 160.0, sampleRate);
+        Formant formants[] = { { s.f1, 90.0, sampleRate }, { s.f2, 110.0, sampleRate }, { s.f3, 160.0, sampleRate } };
 
         const auto first = (int) std::lround (s.start * sampleRate);
         const auto count = (int) std::lround (s.length * sampleRate);
