@@ -49,3 +49,5 @@ install (FILES "${CMAKE_CURRENT_BINARY_DIR}/corvane.1.gz" "${CMAKE_CURRENT_BINAR
          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install (FILES README.md LICENSE packaging/copyright "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz"
          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The pictures the README shows, where its relative links find them.
+install (DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.png")

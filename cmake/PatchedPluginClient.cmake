@@ -24,6 +24,8 @@
 #                                   parameter's label; the plug-in may now give one for hosts
 #   lv2-description-types           the description failed LV2's validator: the plug-in was not
 #                                   a doap:Project, and the UI mixed up features and extension data
+#   vst3-plain-values               every parameter's plain value was its normalised one, so hosts
+#                                   that show values in a parameter's own units saw 0 to 1 for all
 #
 # The corrections are written for the installed JUCE 7.0.5: any other version stops the configure
 # step, so that each one is checked again before it is applied to other code.

@@ -22,7 +22,7 @@ juce_add_plugin (Corvane
     COMPANY_NAME "Mirrowen Audio"
     COMPANY_WEBSITE "https://mirrowen.audio"
     DESCRIPTION "Five delays on a gearstick. Reverse is the tape speeding up."
-    VERSION 0.1.0
+    VERSION ${PROJECT_VERSION}
     BUNDLE_ID "audio.mirrowen.corvane"
     PLUGIN_MANUFACTURER_CODE Mrwn
     PLUGIN_CODE Zada
@@ -46,6 +46,21 @@ foreach (_kind VST3 LV2 Standalone AAX)
         corvane_use_corrected_juce_headers (Corvane_${_kind})
     endif()
 endforeach()
+
+# Each plug-in binary exports its format's entry points and nothing else: a host that loads two
+# builds of Corvane, or another product on the same framework, into one process must not have one
+# library's calls bound to the other's engine or pictures.
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set (_entry_points_VST3 GetPluginFactory ModuleEntry ModuleExit)
+    set (_entry_points_LV2 lv2_descriptor lv2ui_descriptor)
+    foreach (_kind VST3 LV2)
+        list (JOIN _entry_points_${_kind} "; " _global)
+        set (_script "${CMAKE_CURRENT_BINARY_DIR}/Corvane_${_kind}.exports")
+        file (CONFIGURE OUTPUT "${_script}" CONTENT "{ global: ${_global}; local: *; };\n")
+        target_link_options (Corvane_${_kind} PRIVATE "LINKER:--version-script=${_script}")
+        set_property (TARGET Corvane_${_kind} APPEND PROPERTY LINK_DEPENDS "${_script}")
+    endforeach()
+endif()
 
 file (GLOB CORVANE_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/Source/*.cpp

@@ -12,11 +12,8 @@ struct ProductInfo
     static constexpr const char* productName = "Corvane";
    #endif
 
-   #ifdef JucePlugin_VersionString
+    // The build's version, from the project's own: there is no second copy of it to fall out of step.
     static constexpr const char* productVersion = JucePlugin_VersionString;
-   #else
-    static constexpr const char* productVersion = "0.1.0";
-   #endif
 
    #ifdef JucePlugin_Manufacturer
     static constexpr const char* makerName = JucePlugin_Manufacturer;

@@ -12,7 +12,8 @@ target_include_directories (corvane_tests PRIVATE
 target_compile_definitions (corvane_tests PRIVATE
     $<TARGET_PROPERTY:Corvane,COMPILE_DEFINITIONS>
     CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    CORVANE_PROJECT_VERSION="${PROJECT_VERSION}")
 target_link_libraries (corvane_tests PRIVATE Corvane CorvaneArt GTest::gtest GTest::gmock)
 gtest_discover_tests (corvane_tests DISCOVERY_TIMEOUT 120)
 

@@ -13,4 +13,6 @@ cmake --build "$build" -j"$(nproc)" --target Corvane_VST3 Corvane_LV2 Corvane_St
 cpack --config "$build/CPackConfig.cmake" -B "$build/package"
 deb=$(ls -t "$build"/package/corvane_*.deb | head -n 1)
 mv -f "$deb" .
-echo "Built $(pwd)/$(basename "$deb"); install it with: sudo apt install ./$(basename "$deb")"
+echo "Built $(pwd)/$(basename "$deb")"
+echo "Install it as root with:      apt install ./$(basename "$deb")"
+echo "or as a user with sudo with:  sudo apt install ./$(basename "$deb")"

@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that are missing.
+# Installs the Debian packages the build and the tests need, only those that are missing, and
+# checks that the programs the tests run are there.
+#
+#   bash tools/setup.sh [EXTRA-PACKAGE ...]
+#
+# Extra packages (the Windows build's, say) are installed along with the usual ones.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/apt-wait.sh"
 
 packages=(
     cmake g++ make pkg-config ccache patch
     juce-modules-source juce-tools libdeflate-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
-    lv2file lilv-utils liblilv-dev lv2-dev libsndfile1-dev libx11-dev
+    lv2file lilv-utils liblilv-dev lv2-dev sordi libsndfile1-dev libx11-dev
     python3 python3-pil
     dpkg-dev file groff-base man-db desktop-file-utils   # the package and its checks
+    "$@"
+)
+
+# The programs the tests run, each with the package that brings it.
+needed_programs=(
+    "lv2_validate lv2-dev"
+    "sord_validate sordi"       # lv2_validate runs it
+    "lv2file lv2file"
+    "lv2info lilv-utils"
+    "xvfb-run xvfb"
+    "dpkg-shlibdeps dpkg-dev"
 )
 
 missing=()
@@ -19,12 +37,27 @@ for p in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "error: these Debian packages are missing and installing them needs root: run this script as root, or install sudo" >&2
+            exit 1
+        fi
+        sudo="sudo"
+    fi
+    apt_wait_for_lock
+    $sudo apt-get "${apt_lock_options[@]}" update -qq
+    apt_wait_for_lock
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get "${apt_lock_options[@]}" install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
 fi
 
-echo "Installing: ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+for entry in "${needed_programs[@]}"; do
+    read -r program package <<<"$entry"
+    if ! command -v "$program" >/dev/null; then
+        echo "error: $program is not installed although the package $package is: the tests need it" >&2
+        exit 1
+    fi
+done

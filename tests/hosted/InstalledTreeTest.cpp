@@ -128,6 +128,9 @@ TEST_F (InstalledTree, PutsEachFileWhereHostsDesktopsAndManLookAndNothingElse)
         { "share/doc/corvane/changelog.gz", false },
         { "share/doc/corvane/LICENSE", false },
         { "share/doc/corvane/copyright", false },
+        { "share/doc/corvane/docs/face-painted-n.png", false },
+        { "share/doc/corvane/docs/face-painted-drag4.png", false },
+        { "share/doc/corvane/docs/face-vector.png", false },
     };
     for (const auto size : iconSizes)
         expected.push_back ({ "share/icons/hicolor/" + juce::String (size) + "x" + juce::String (size) + "/apps/corvane.png", false });
@@ -170,6 +173,61 @@ TEST_F (InstalledTree, ProgramsAndPluginsSearchNoLibraryFolderOfTheBuild)
         EXPECT_FALSE (dynamic.text.contains (CORVANE_BINARY_DIR) || dynamic.text.contains (CORVANE_SOURCE_DIR))
             << binary << "\n" << dynamic.text;
     }
+}
+
+// A host may load two builds of Corvane (the packaged LV2 and a newer VST3) or another product
+// built on the same framework into one process: anything a plug-in exports beyond its entry
+// points (engine functions, compiled-in pictures) could be bound to the other library's copy.
+TEST_F (InstalledTree, PluginsExportOnlyTheirFormatsEntryPoints)
+{
+    if (! haveProgram ("nm"))
+        GTEST_SKIP() << "nm is not installed";
+
+    struct Case
+    {
+        juce::String binary;
+        std::set<juce::String> entryPoints;
+    };
+
+    const Case cases[] = {
+        { vst3Binary, { "GetPluginFactory", "ModuleEntry", "ModuleExit" } },
+        { lv2Binary, { "lv2_descriptor", "lv2ui_descriptor" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.binary.toStdString());
+        const auto symbols = run ({ "nm", "-D", "--defined-only", "--format=posix", usr (c.binary).getFullPathName() });
+        ASSERT_EQ (symbols.exitCode, 0) << symbols.text;
+
+        std::set<juce::String> exported;
+        for (const auto& line : juce::StringArray::fromLines (symbols.text))
+            if (line.isNotEmpty())
+                exported.insert (line.upToFirstOccurrenceOf (" ", false, false));
+
+        EXPECT_EQ (exported, c.entryPoints);
+    }
+}
+
+// The installed README shows the editor's pictures by relative links: they are installed beside it.
+TEST_F (InstalledTree, TheReadmesPicturesAreInstalledBesideIt)
+{
+    const auto docs = usr ("share/doc/corvane");
+    const auto readme = docs.getChildFile ("README.md").loadFileAsString();
+    ASSERT_TRUE (readme.isNotEmpty());
+
+    int pictures = 0;
+    for (auto rest = readme; rest.contains ("](");)
+    {
+        rest = rest.fromFirstOccurrenceOf ("](", false, false);
+        const auto link = rest.upToFirstOccurrenceOf (")", false, false);
+        if (! link.endsWithIgnoreCase (".png") || link.contains ("://"))
+            continue;
+
+        ++pictures;
+        EXPECT_TRUE (docs.getChildFile (link).existsAsFile()) << link;
+    }
+    EXPECT_GT (pictures, 0);
 }
 
 TEST_F (InstalledTree, HostsScanningTheInstalledFoldersLoadThoseBundles)

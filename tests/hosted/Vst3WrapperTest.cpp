@@ -235,6 +235,71 @@ TEST (HostedVst3, ChoicesAreListsAndTheBlendShowsPercent)
     EXPECT_EQ (toJuce (text), "50.0");
 }
 
+// Hosts that show a parameter in its own units read its range as the plain values of normalised
+// 0 and 1, step through it by the step count, and take typed plain values back.
+TEST (HostedVst3, ParametersHaveTheirOwnPlainRanges)
+{
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+    Controller controller (*plugin);
+    ASSERT_NE (controller.get(), nullptr);
+    auto* edit = controller.get();
+
+    const auto parameters = controller.parametersByTitle();
+
+    struct Case
+    {
+        const char* title;
+        double plainMax;
+        std::vector<const char*> stepTexts; // the text at each plain step 0, 1, 2, ...
+    };
+
+    const Case cases[] = {
+        { "Gear", 6.0, { "N", "1", "2", "3", "4", "5", "R" } },
+        { "Insert or send", 1.0, { "Insert", "Send" } },
+        { "Blend", 100.0, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        const auto found = parameters.find (c.title);
+        ASSERT_NE (found, parameters.end());
+        const auto id = found->second.id;
+
+        EXPECT_DOUBLE_EQ (edit->normalizedParamToPlain (id, 0.0), 0.0);
+        EXPECT_DOUBLE_EQ (edit->normalizedParamToPlain (id, 1.0), c.plainMax);
+
+        if (c.stepTexts.empty())
+            continue;
+
+        EXPECT_EQ (found->second.stepCount, (int32) c.stepTexts.size() - 1);
+
+        for (size_t step = 0; step < c.stepTexts.size(); ++step)
+        {
+            const auto normalised = edit->plainParamToNormalized (id, (double) step);
+            EXPECT_DOUBLE_EQ (edit->normalizedParamToPlain (id, normalised), (double) step);
+
+            Vst::String128 text {};
+            ASSERT_EQ (edit->getParamStringByValue (id, normalised, text), kResultOk);
+            EXPECT_EQ (toJuce (text), juce::String (c.stepTexts[step])) << "plain " << step;
+        }
+    }
+
+    // A plain blend is the heater's value: 35.5 is 0.355 of the way, and what the plug-in shows.
+    const auto blendId = parameters.at ("Blend").id;
+    const auto blend = edit->plainParamToNormalized (blendId, 35.5);
+    EXPECT_NEAR (blend, 0.355, 1e-6);
+    Vst::String128 text {};
+    ASSERT_EQ (edit->getParamStringByValue (blendId, blend, text), kResultOk);
+    EXPECT_EQ (toJuce (text), "35.5");
+
+    // A plain gear 4 is gear "4", between the steps it is the nearest one.
+    const auto gearId = parameters.at ("Gear").id;
+    EXPECT_DOUBLE_EQ (edit->normalizedParamToPlain (gearId, edit->plainParamToNormalized (gearId, 4.0)), 4.0);
+    EXPECT_DOUBLE_EQ (edit->normalizedParamToPlain (gearId, 0.6), 4.0);
+}
+
 TEST (HostedVst3, EveryProgramHasAName)
 {
     auto plugin = loadVst3();

@@ -305,7 +305,7 @@ TEST_F (EditorBaseFixture, AboutPanelOpensOverTheEditorAndCloseHidesIt)
         << "in front of the other children (the corner resizer always stays on top)";
 
     EXPECT_EQ (panel->title.getText(), "Corvane");
-    EXPECT_EQ (panel->version.getText(), "Version 0.1.0");
+    EXPECT_EQ (panel->version.getText(), juce::String ("Version ") + CORVANE_PROJECT_VERSION);
     EXPECT_EQ (panel->maker.getText(), "Free, from Mirrowen Audio.");
     EXPECT_EQ (panel->link.getButtonText(), "mirrowen.audio");
     EXPECT_EQ (panel->link.getTitle(), "Open mirrowen.audio");

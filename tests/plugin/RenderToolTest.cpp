@@ -76,6 +76,13 @@ TEST (RenderTool, BadInputGivesOneLineErrorAndNonZeroExit)
     }
 }
 
+TEST (RenderTool, VersionIsTheProjects)
+{
+    const auto result = runTool ({ "--version" });
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_EQ (result.output.trim(), juce::String ("corvane-render ") + CORVANE_PROJECT_VERSION);
+}
+
 TEST (RenderTool, NeverOverwritesItsInput)
 {
     Scratch scratch;

@@ -22,6 +22,7 @@ juce::String usage()
     return "usage: corvane-render (INPUT.wav | --generate impulse|burst|phrase) -o OUTPUT.wav\n"
            "         [--gear N|1-5|R] [--blend 0..100] [--mode insert|send] [--tempo BPM]\n"
            "         [--block SAMPLES] [--rate HZ] [--tail SECONDS] [--automate T:GEAR,T:GEAR,...]\n"
+           "       corvane-render --help | --version\n"
            "\n"
            "Runs Corvane over the input and writes the result as a 32-bit float WAV file.\n"
            "  --gear      gear to use from the start (default 3)\n"
@@ -62,7 +63,7 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        const auto needsValue = arg.startsWith ("-") && arg != "-h" && arg != "--help";
+        const auto needsValue = arg.startsWith ("-") && arg != "-h" && arg != "--help" && arg != "--version";
 
         if (needsValue && i + 1 >= args.size())
             return fail ("option " + arg + " needs a value");
@@ -72,6 +73,9 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
 
         if (arg == "-h" || arg == "--help")
             return fail ("help");
+
+        if (arg == "--version")
+            return fail ("version");
 
         if (arg == "-o" || arg == "--output")
         {

@@ -39,7 +39,8 @@ struct RenderOptions
 };
 
 /** Parses the command line (without the program name). On failure, returns nothing and
-    sets `error` to a one-line message naming the problem. */
+    sets `error` to a one-line message naming the problem, or to "help" or "version" when
+    the command line asks for those. */
 std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::String& error);
 
 /** "N", "1".."5" or "R" (either case) to a choice index, or -1. */

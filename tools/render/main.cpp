@@ -23,6 +23,12 @@ int main (int argc, char** argv)
             return 0;
         }
 
+        if (error == "version")
+        {
+            std::cout << "corvane-render " << JucePlugin_VersionString << "\n";
+            return 0;
+        }
+
         std::cerr << "corvane-render: " << error << "\n";
         return 2;
     }
