@@ -22,5 +22,6 @@
 #include "widgets/DevReadout.cpp"
 #include "widgets/Knob.cpp"
 #include "editor/EditorGeometry.cpp"
+#include "editor/WineRepaints.cpp"
 #include "editor/EditorBase.cpp"
 #include "editor/AboutPanel.cpp"

@@ -56,5 +56,6 @@
 #include "widgets/DevReadout.h"
 #include "widgets/Knob.h"
 #include "editor/EditorGeometry.h"
+#include "editor/WineRepaints.h"
 #include "editor/EditorBase.h"
 #include "editor/AboutPanel.h"

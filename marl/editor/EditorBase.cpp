@@ -4,6 +4,7 @@ namespace marl
 EditorBase::EditorBase (juce::AudioProcessor& p, const ArtSource& source, int designW, int designH)
     : juce::AudioProcessorEditor (p),
       artCache (ArtStoreCache::instance()),
+      wineRepaints (WineRepaints::whileUnderWine()),
       artKit (artCache->storeFor (source)),
       logoBadge (ProductInfo::makerName),
       designWidth (designW),

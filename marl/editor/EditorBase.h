@@ -59,6 +59,7 @@ public:
 protected:
     std::unique_ptr<AboutPanel> aboutPanel;
     std::shared_ptr<ArtStoreCache> artCache;
+    std::shared_ptr<WineRepaints> wineRepaints;
     ArtKit artKit;
     LogoBadge logoBadge;
     LookAndFeel lookAndFeel;
