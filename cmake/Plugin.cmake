@@ -1,13 +1,22 @@
-# The plug-in: Debian's packaged framework, built as VST3, LV2 and Standalone (and AAX when an SDK is given).
+# The plug-in: Debian's packaged framework, built as VST3, LV2 and Standalone on Linux, VST3 and
+# Standalone for Windows (and AAX when an SDK is given).
 find_package (JUCE CONFIG REQUIRED)
-find_package (PkgConfig REQUIRED)
-# juce_audio_formats uses the system codecs without linking them.
-pkg_check_modules (CORVANE_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+
+if (WIN32)
+    include (cmake/WindowsLibraries.cmake)
+    set (CORVANE_FORMATS VST3 Standalone)
+else()
+    find_package (PkgConfig REQUIRED)
+    # juce_audio_formats uses the system codecs without linking them.
+    pkg_check_modules (CORVANE_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+    add_library (corvane_system_libraries INTERFACE)
+    target_link_libraries (corvane_system_libraries INTERFACE PkgConfig::CORVANE_CODECS)
+    set (CORVANE_FORMATS VST3 LV2 Standalone)
+endif()
 
 include (cmake/PatchedPluginClient.cmake)
 
 set (CORVANE_AAX_SDK_PATH "" CACHE PATH "Path of an AAX SDK; when set, AAX is added to the formats")
-set (CORVANE_FORMATS VST3 LV2 Standalone)
 if (CORVANE_AAX_SDK_PATH)
     juce_set_aax_sdk_path ("${CORVANE_AAX_SDK_PATH}")
     list (APPEND CORVANE_FORMATS AAX)
@@ -36,6 +45,8 @@ juce_add_plugin (Corvane
     AAX_IDENTIFIER "audio.mirrowen.corvane"
     AAX_CATEGORY AAX_ePlugInCategory_Delay
     LV2URI "${CORVANE_LV2_URI}"
+    ICON_BIG "${PROJECT_SOURCE_DIR}/packaging/icons/hicolor/256x256/apps/corvane.png"
+    ICON_SMALL "${PROJECT_SOURCE_DIR}/packaging/icons/hicolor/32x32/apps/corvane.png"
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 # Every wrapper reads the module's headers from the corrected copy: a wrapper that reached the copy's
@@ -93,7 +104,7 @@ target_link_libraries (Corvane
         marl
         juce::juce_audio_utils
         juce::juce_dsp
-        PkgConfig::CORVANE_CODECS
+        corvane_system_libraries
     PUBLIC
         corvane_engine
         juce::juce_recommended_config_flags
@@ -101,6 +112,9 @@ target_link_libraries (Corvane
 
 if (EXISTS ${PROJECT_SOURCE_DIR}/tools/render/CMakeLists.txt)
     add_subdirectory (tools/render)
+endif()
+if (WIN32)
+    return() # the tools below draw and time the face on the build machine
 endif()
 if (EXISTS ${PROJECT_SOURCE_DIR}/tools/artbench/CMakeLists.txt)
     add_subdirectory (tools/artbench)
