@@ -58,6 +58,7 @@ need make make
 need dpkg-source dpkg-dev
 need xz xz-utils
 need apt-get apt
+need flock util-linux
 [ -f "$target_root/lib/libz.a" ] && [ -f "$target_root/include/zlib.h" ] || missing+=(libz-mingw-w64-dev)
 [ -f "$target_root/include/windows.h" ] || missing+=(mingw-w64-x86-64-dev)
 if [ ${#missing[@]} -gt 0 ]; then
@@ -69,6 +70,9 @@ prefix=$(cd -- "$1" && pwd -P)
 cache=$prefix/.cache
 stamps=$prefix/share/corvane-deps
 mkdir -p "$cache" "$stamps"
+# One run at a time per PREFIX; a second one waits, then finds the libraries built.
+exec 9>"$cache/lock"
+flock 9 || die "cannot lock $cache/lock"
 
 recipe=$(cat "${BASH_SOURCE[0]}" "$toolchain" | sha256sum | cut -c1-16)
 
@@ -245,7 +249,7 @@ for entry in "${todo[@]}"; do
     dsc=$(fetch "$package" "$version") || failed
     run "$name: dpkg-source -x $(basename "$dsc")" \
         dpkg-source --require-strong-checksums -x "$dsc" "$src"
-    debian_version=$(sed -n 's/^Version: //p' "$dsc")
+    debian_version=$(awk '/^Version: / { print $2; exit }' "$dsc")
 
     # Take out what an earlier build of this library installed.
     if [ -f "$stamps/$name.files" ]; then
