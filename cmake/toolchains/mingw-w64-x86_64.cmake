@@ -30,8 +30,8 @@ set (CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set (ZLIB_USE_STATIC_LIBS ON)
 
 # pkg-config reads the target's .pc files only (they hold absolute paths, so no sysroot prefix).
-set (ENV{PKG_CONFIG_PATH} "")
-set (ENV{PKG_CONFIG_SYSROOT_DIR} "")
+unset (ENV{PKG_CONFIG_PATH})
+unset (ENV{PKG_CONFIG_SYSROOT_DIR})
 if (CORVANE_WINDOWS_SYSROOT)
     set (ENV{PKG_CONFIG_LIBDIR} "${CORVANE_WINDOWS_SYSROOT}/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig")
 else ()
