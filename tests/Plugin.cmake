@@ -15,7 +15,7 @@ target_compile_definitions (corvane_tests PRIVATE
     CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}"
     CORVANE_PROJECT_VERSION="${PROJECT_VERSION}")
 target_link_libraries (corvane_tests PRIVATE Corvane CorvaneArt GTest::gtest GTest::gmock)
-gtest_discover_tests (corvane_tests DISCOVERY_TIMEOUT 120)
+gtest_discover_tests (corvane_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
 
 if (TARGET corvane-render)
     add_dependencies (corvane_tests corvane-render)

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "FaceTestSupport.h"
 #include "CorvaneProcessor.h"
 #include "face/CorvaneEditor.h"
 
-#include <cctype>
 #include <tuple>
 
 using namespace corvaneui;
@@ -62,7 +62,7 @@ TEST_P (FaceCompleteness, ThePaintedFaceNeedsAllNineArts)
 
 INSTANTIATE_TEST_SUITE_P (Arts, FaceCompleteness, ::testing::Values (
     "", "panel", "tab", "keydown", "keyup", "boot", "bootweight", "lever", "knob", "knobshadow", "logo"),
-    [] (const auto& testInfo) { return std::string (*testInfo.param ? testInfo.param : "none"); });
+    casenames::by ([] (const char* missing) { return *missing ? std::string ("Without_") + missing : "AllArts"; }));
 
 //==============================================================================
 TEST_F (FaceEditorFixture, PaintedFaceLayoutAtTwoWindowSizes)
@@ -231,6 +231,8 @@ TEST_F (FaceEditorFixture, KeyClicksSetTheModeAsOneGesture)
 }
 
 //==============================================================================
+namespace
+{
 struct EditorKeyCase
 {
     const char* name;
@@ -238,6 +240,30 @@ struct EditorKeyCase
     bool paintedConsumes;
     float mode, blend;   // after the key, from mode Insert and blend 50 (-1: unchanged)
 };
+
+/** "Key_S_ModeToSend", "Key_right_BlendTo55", "Key_x_PassesOn". */
+std::string caseName (const EditorKeyCase& c)
+{
+    auto name = std::string ("Key_") + c.name + "_";
+    if (! c.paintedConsumes)
+        return name + "PassesOn";
+    if (c.mode >= 0)
+        name += c.mode == 0 ? "ModeToInsert" : "ModeToSend";
+    if (c.blend >= 0)
+        name += casenames::text ("BlendTo", c.blend);
+    return name;
+}
+
+void PrintTo (const EditorKeyCase& c, std::ostream* os)
+{
+    *os << "key " << c.name << " (" << c.key.getTextDescription() << ")"
+        << (c.paintedConsumes ? ", consumed on the painted face" : ", passed on");
+    if (c.mode >= 0)
+        *os << ", mode " << c.mode;
+    if (c.blend >= 0)
+        *os << ", blend " << c.blend;
+}
+} // namespace
 
 class FaceEditorKeys : public FaceEditorFixture, public ::testing::WithParamInterface<EditorKeyCase> {};
 
@@ -273,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P (Keys, FaceEditorKeys, ::testing::Values (
     EditorKeyCase { "right", juce::KeyPress (juce::KeyPress::rightKey), true, -1.0f, 55.0f },
     EditorKeyCase { "left", juce::KeyPress (juce::KeyPress::leftKey), true, -1.0f, 45.0f },
     EditorKeyCase { "x", facetest::typed ('x'), false, -1.0f, -1.0f }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name) + (std::isupper (testInfo.param.name[0]) && testInfo.param.name[1] == 0 ? "Upper" : ""); });
+    casenames::by ([] (const EditorKeyCase& c) { return caseName (c); }));
 
 TEST_F (FaceEditorFixture, ArrowsKeepTheBlendWithinItsRangeAsOneGestureEach)
 {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "FaceTestSupport.h"
 #include "CorvaneProcessor.h"
 #include "face/GearGate.h"
@@ -373,12 +374,35 @@ TEST_F (GearGateFixture, TheLogoAreaLetsClicksThrough)
 }
 
 //==============================================================================
+namespace
+{
 struct KeyCase
 {
     juce::juce_wchar character;
     bool consumed;
     int gear;   // where the stick goes, or -1
 };
+
+std::string gearName (int gear)
+{
+    return gear == 0 ? "N" : gear == 6 ? "R" : std::to_string (gear);
+}
+
+/** "Key_r_MovesToR", "Key_0_PassesOn". */
+std::string caseName (const KeyCase& c)
+{
+    const auto key = casenames::text ("Key_", (char) c.character, "_");
+    if (c.gear >= 0)
+        return key + "MovesTo" + gearName (c.gear);
+    return key + (c.consumed ? "IsConsumed" : "PassesOn");
+}
+
+void PrintTo (const KeyCase& c, std::ostream* os)
+{
+    *os << "key '" << (char) c.character << "', " << (c.consumed ? "consumed" : "passed on")
+        << (c.gear >= 0 ? ", gear " + gearName (c.gear) : std::string());
+}
+} // namespace
 
 class GearGateKeys : public GearGateFixture, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -404,7 +428,8 @@ TEST_P (GearGateKeys, TypedGearsAreConsumedAndOthersPassOn)
 INSTANTIATE_TEST_SUITE_P (Keys, GearGateKeys, ::testing::Values (
     KeyCase { '1', true, 1 }, KeyCase { '2', true, 2 }, KeyCase { '3', true, 3 }, KeyCase { '4', true, 4 },
     KeyCase { '5', true, 5 }, KeyCase { 'R', true, 6 }, KeyCase { 'r', true, 6 }, KeyCase { 'N', true, 0 },
-    KeyCase { 'n', true, 0 }, KeyCase { '0', false, -1 }, KeyCase { '6', false, -1 }, KeyCase { 'x', false, -1 }));
+    KeyCase { 'n', true, 0 }, KeyCase { '0', false, -1 }, KeyCase { '6', false, -1 }, KeyCase { 'x', false, -1 }),
+    casenames::by ([] (const KeyCase& c) { return caseName (c); }));
 
 //==============================================================================
 TEST (GearGateWithoutParameter, HasNoButtonsAndIgnoresGearKeys)

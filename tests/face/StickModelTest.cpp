@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "face/StickModel.h"
 
 #include <cmath>
@@ -25,6 +26,11 @@ const PoseCase poseCases[] {
     { "5", 5,  1, -1, 778.894346, 457.043304, 0.952757, 684.834083, 651.225852 },
     { "R", 6,  1,  1, 778.894346, 623.391602, 1.014654, 677.917041, 676.109659 },
 };
+
+void PrintTo (const PoseCase& c, std::ostream* os)
+{
+    *os << "gear " << c.gear << " at (" << c.x << ", " << c.y << ")";
+}
 }
 
 class StickPoseAtGears : public ::testing::TestWithParam<PoseCase> {};
@@ -47,7 +53,7 @@ TEST_P (StickPoseAtGears, KnobScaleAndHoleMatchTheModel)
 }
 
 INSTANTIATE_TEST_SUITE_P (Gears, StickPoseAtGears, ::testing::ValuesIn (poseCases),
-                          [] (const auto& testInfo) { return std::string ("Gear") + testInfo.param.gear; });
+                          casenames::by ([] (const PoseCase& c) { return std::string ("Gear") + c.gear; }));
 
 TEST (StickModel, TheStickLeansTowardsItsGearAndTheHoleTravelsLessThanTheKnob)
 {
@@ -80,11 +86,26 @@ TEST (StickModel, WarpFactorsAreOneAtRestAndGrowWithTheTilt)
 }
 
 //==============================================================================
+namespace
+{
 struct IndexCase
 {
     float x, y;
     int index;
 };
+
+/** "X0p019_YMinus0p019_GearN", "X0p02_Y0_NoGear". */
+std::string caseName (const IndexCase& c)
+{
+    const char* const gears[] { "N", "1", "2", "3", "4", "5", "R" };
+    return casenames::text ("X ", c.x, ", Y ", c.y, ", ", c.index >= 0 && c.index < 7 ? std::string ("gear ") + gears[c.index] : "no gear");
+}
+
+void PrintTo (const IndexCase& c, std::ostream* os)
+{
+    *os << "(" << c.x << ", " << c.y << "): gear index " << c.index;
+}
+} // namespace
 
 class GearIndexAt : public ::testing::TestWithParam<IndexCase> {};
 
@@ -101,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P (Positions, GearIndexAt, ::testing::Values (
     IndexCase { 1.0f, -1.0f, 5 }, IndexCase { 1.0f, 1.0f, 6 },
     // Columns round to nearest with halves to even, and clamp to the outer slots.
     IndexCase { 0.5f, -1.0f, 3 }, IndexCase { -0.5f, 1.0f, 4 }, IndexCase { 0.51f, 1.0f, 6 },
-    IndexCase { 1.5f, -1.0f, 5 }, IndexCase { -3.0f, 1.0f, 2 }));
+    IndexCase { 1.5f, -1.0f, 5 }, IndexCase { -3.0f, 1.0f, 2 }),
+    casenames::by ([] (const IndexCase& c) { return caseName (c); }));
 
 //==============================================================================
 namespace

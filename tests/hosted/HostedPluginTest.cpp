@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "HostedPlugins.h"
 
 namespace
@@ -13,6 +14,11 @@ struct Format
     const char* name;
     Loader load;
 };
+
+void PrintTo (const Format& format, std::ostream* os)
+{
+    *os << format.name;
+}
 
 class HostedPlugin : public ::testing::TestWithParam<Format>
 {
@@ -87,7 +93,7 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHost)
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin,
                           ::testing::Values (Format { "VST3", [] { return loadVst3(); } }, Format { "LV2", [] { return loadLv2(); } }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          casenames::by ([] (const Format& format) { return format.name; }));
 
 TEST (HostedVst3, DamagedStateChunksNeverCrashTheHost)
 {

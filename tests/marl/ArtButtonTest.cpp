@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "WidgetTestSupport.h"
 
 using marl::Palette;
@@ -45,6 +46,21 @@ struct FrameCase
     bool on, highlighted, down;
     int expectedFrame;
 };
+
+/** "OffHovered_3Frames_ShowsFrame2", "OffPressed_NoFramesEntry_ShowsFrame1". */
+std::string caseName (const FrameCase& c)
+{
+    const auto frames = c.framesInDescription == 0 ? std::string ("NoFramesEntry")
+                                                   : casenames::text (c.framesInDescription, c.framesInDescription == 1 ? "Frame" : "Frames");
+    return casenames::text (c.on ? "On" : "Off", c.highlighted ? "Hovered" : "", c.down ? "Pressed" : "",
+                            "_", frames, "_ShowsFrame", c.expectedFrame);
+}
+
+void PrintTo (const FrameCase& c, std::ostream* os)
+{
+    *os << "frames entry " << c.framesInDescription << ", " << c.cellsInStrip << " cells, " << (c.on ? "on" : "off")
+        << (c.highlighted ? ", hovered" : "") << (c.down ? ", pressed" : "") << ": frame " << c.expectedFrame;
+}
 } // namespace
 
 class ArtButtonFrames : public ::testing::TestWithParam<FrameCase> {};
@@ -82,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P (Strips, ArtButtonFrames, ::testing::Values (
     FrameCase { 2,     2,     true,  false, false, 1 },
     FrameCase { 0,     2,     false, false, true,  1 },   // no entry reads as two frames
     FrameCase { 1,     1,     true,  false, false, 0 }    // a single frame serves every state
-));
+), casenames::by ([] (const FrameCase& c) { return caseName (c); }));
 
 //==============================================================================
 class ArtButtonCaption : public ::testing::Test

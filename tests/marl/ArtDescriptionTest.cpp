@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "TestArt.h"
 
 namespace
@@ -61,11 +62,20 @@ TEST (ArtDescription, PathsNeverEnterArraysOrScalars)
     EXPECT_EQ (d.lookup ("frames").toString(), "3");
 }
 
+namespace
+{
 struct LayoutCase
 {
+    const char* name;
     const char* json;
     juce::Rectangle<float> expected;
 };
+
+void PrintTo (const LayoutCase& c, std::ostream* os)
+{
+    *os << c.json << " -> " << c.expected.toString();
+}
+} // namespace
 
 class LayoutArrays : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -76,20 +86,29 @@ TEST_P (LayoutArrays, ReadsFirstFourElementsOrFallsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P (Shapes, LayoutArrays, ::testing::Values (
-    LayoutCase { R"({ "layout": { "content": [0, 0, 720, 480] } })",         { 0, 0, 720, 480 } },
-    LayoutCase { R"({ "layout": { "content": [0, 0, 720, 480, 99] } })",     { 0, 0, 720, 480 } },
-    LayoutCase { R"({ "layout": { "content": [1.5, 2.25, 3.75, 4.5] } })",   { 1.5f, 2.25f, 3.75f, 4.5f } },
-    LayoutCase { R"({ "layout": { "content": ["5", "x", 7, 8] } })",         { 5, 0, 7, 8 } },
-    LayoutCase { R"({ "layout": { "content": [1, 2, 3] } })",                fallbackRect },
-    LayoutCase { R"({ "layout": { "content": [] } })",                       fallbackRect },
-    LayoutCase { R"({ "layout": { "content": "0 0 720 480" } })",            fallbackRect },
-    LayoutCase { R"({ "layout": { "other": [0, 0, 1, 1] } })",               fallbackRect }));
+    LayoutCase { "FourNumbers",              R"({ "layout": { "content": [0, 0, 720, 480] } })",         { 0, 0, 720, 480 } },
+    LayoutCase { "FifthNumberIgnored",       R"({ "layout": { "content": [0, 0, 720, 480, 99] } })",     { 0, 0, 720, 480 } },
+    LayoutCase { "Fractions",                R"({ "layout": { "content": [1.5, 2.25, 3.75, 4.5] } })",   { 1.5f, 2.25f, 3.75f, 4.5f } },
+    LayoutCase { "TextReadAsNumbers",        R"({ "layout": { "content": ["5", "x", 7, 8] } })",         { 5, 0, 7, 8 } },
+    LayoutCase { "ThreeNumbers_FallsBack",   R"({ "layout": { "content": [1, 2, 3] } })",                fallbackRect },
+    LayoutCase { "EmptyArray_FallsBack",     R"({ "layout": { "content": [] } })",                       fallbackRect },
+    LayoutCase { "String_FallsBack",         R"({ "layout": { "content": "0 0 720 480" } })",            fallbackRect },
+    LayoutCase { "NoContentEntry_FallsBack", R"({ "layout": { "other": [0, 0, 1, 1] } })",               fallbackRect }),
+    casenames::by ([] (const LayoutCase& c) { return c.name; }));
 
+namespace
+{
 struct FramesCase
 {
     const char* json;
     int expected;
 };
+
+void PrintTo (const FramesCase& c, std::ostream* os)
+{
+    *os << c.json << " -> " << c.expected;
+}
+} // namespace
 
 class FrameCounts : public ::testing::TestWithParam<FramesCase> {};
 
@@ -105,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P (Values, FrameCounts, ::testing::Values (
     FramesCase { R"({ "frames": { "button": -3 } })",   1 },
     FramesCase { R"({ "frames": { "button": 4 } })",    4 },
     FramesCase { R"({ "frames": { "button": "5" } })",  5 },
-    FramesCase { R"({ "frames": { "lamp": 3 } })",      6 }));
+    FramesCase { R"({ "frames": { "lamp": 3 } })",      6 }),
+    casenames::by ([] (const FramesCase& c) { return casenames::text (c.json, " reads ", c.expected); }));
 
 TEST (ArtDescription, KnobDegreesFromTwoFilesMakeOnePair)
 {

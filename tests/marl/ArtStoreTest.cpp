@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "TestArt.h"
 
 using marl::Art;
 using marl::ArtStore;
 
 //==============================================================================
+namespace
+{
 struct NameCase
 {
     const char* name;
@@ -14,6 +17,16 @@ struct NameCase
     int scale;
     const char* extension;
 };
+
+void PrintTo (const NameCase& c, std::ostream* os)
+{
+    *os << '"' << c.name << '"';
+    if (c.accepted)
+        *os << ": stem \"" << c.stem << "\", scale " << c.scale << ", extension \"" << c.extension << '"';
+    else
+        *os << ": rejected";
+}
+} // namespace
 
 class ResourceNameParsing : public ::testing::TestWithParam<NameCase> {};
 
@@ -46,9 +59,12 @@ INSTANTIATE_TEST_SUITE_P (Names, ResourceNameParsing, ::testing::Values (
     NameCase { "my_art_json",       true,  "my_art",      1, "json" },
     NameCase { "_png",              false, "",            0, "" },
     NameCase { "noextension",       false, "",            0, "" },
-    NameCase { "_2x_png",           false, "",            0, "" }));
+    NameCase { "_2x_png",           false, "",            0, "" }),
+    casenames::by ([] (const NameCase& c) { return std::string (c.accepted ? "Accepts_" : "Rejects_") + c.name; }));
 
 //==============================================================================
+namespace
+{
 struct VariantCase
 {
     const char* description;
@@ -56,6 +72,12 @@ struct VariantCase
     float scale;
     int expectedDensity;
 };
+
+void PrintTo (const VariantCase& c, std::ostream* os)
+{
+    *os << c.description;
+}
+} // namespace
 
 class VariantChoice : public ::testing::TestWithParam<VariantCase> {};
 
@@ -96,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P (Scales, VariantChoice, ::testing::Values (
     VariantCase { "only 1x serves scale 3",           { 1 },       3.0f,    1 },
     VariantCase { "only 2x and 3x: scale 1 gets 2x",  { 2, 3 },    1.0f,    2 },
     VariantCase { "1x and 3x at scale 2 gets 3x",     { 1, 3 },    2.0f,    3 },
-    VariantCase { "1x and 2x at scale 3 gets 2x",     { 1, 2 },    3.0f,    2 }));
+    VariantCase { "1x and 2x at scale 3 gets 2x",     { 1, 2 },    3.0f,    2 }),
+    casenames::by ([] (const VariantCase& c) { return c.description; }));
 
 TEST (ArtStore, DecodedVariantIsKeptAndReturnedAgain)
 {

@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "WidgetTestSupport.h"
 
 #include <thread>
@@ -206,6 +207,13 @@ struct LayoutCase
     bool forceVertical;
     std::array<juce::Rectangle<int>, 3> expected;
 };
+
+void PrintTo (const LayoutCase& c, std::ostream* os)
+{
+    *os << c.width << " x " << c.height << (c.forceVertical ? ", vertical" : "") << ":";
+    for (const auto& r : c.expected)
+        *os << " (" << r.toString() << ")";
+}
 } // namespace
 
 class ButtonGroupLayout : public ::testing::TestWithParam<LayoutCase> {};
@@ -229,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P (Sizes, ButtonGroupLayout, ::testing::Values (
     LayoutCase { 30, 60, false, { { { 0, 0, 30, 20 }, { 0, 20, 30, 20 }, { 0, 40, 30, 20 } } } },
     LayoutCase { 120, 40, true, { { { 0, 0, 120, 13 }, { 0, 13, 120, 13 }, { 0, 26, 120, 14 } } } },
     LayoutCase { 40, 40, false, { { { 0, 0, 13, 40 }, { 13, 0, 13, 40 }, { 26, 0, 14, 40 } } } }   // square: a row
-));
+), casenames::by ([] (const LayoutCase& c) { return casenames::text ("Area", c.width, "x", c.height, c.forceVertical ? "_Vertical" : ""); }));
 
 TEST (ButtonGroup, UnknownParameterGivesAnEmptyUntaggedGroup)
 {

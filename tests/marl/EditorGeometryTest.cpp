@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "TestArt.h"
 
 namespace geo = marl::EditorGeometry;
 using Rect = juce::Rectangle<int>;
 
+namespace
+{
 struct FirstSizeCase
 {
     const char* description;
     std::vector<Rect> userAreas;
     int width, height;
 };
+
+void PrintTo (const FirstSizeCase& c, std::ostream* os)
+{
+    *os << c.description << ": " << c.width << " x " << c.height;
+}
+} // namespace
 
 class FirstWindowSize : public ::testing::TestWithParam<FirstSizeCase> {};
 
@@ -29,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P (Displays, FirstWindowSize, ::testing::Values (
     FirstSizeCase { "no usable display: 1.5",                  {},                                           1080, 720 },
     FirstSizeCase { "empty areas are ignored",                 { { 0, 0, 0, 900 }, { 0, 0, 1366, 0 } },      1080, 720 },
     FirstSizeCase { "smallest of two displays counts",         { { 0, 0, 2560, 1400 }, { 2560, 0, 1366, 728 } }, 764, 510 },
-    FirstSizeCase { "height and width from different displays",{ { 0, 0, 3000, 1400 }, { 0, 0, 800, 2000 } }, 720, 480 }));
+    FirstSizeCase { "height and width from different displays",{ { 0, 0, 3000, 1400 }, { 0, 0, 800, 2000 } }, 720, 480 }),
+    casenames::by ([] (const FirstSizeCase& c) { return c.description; }));
 
 TEST (FirstWindowSize, ArtScaleIsTheFaceScaleOnTheDisplaysDensity)
 {
@@ -51,12 +61,20 @@ TEST (FirstWindowSize, DegenerateDesignOpensAtDesignSize)
     EXPECT_FLOAT_EQ (geo::firstWindowScale (720, -1, {}), 1.0f);
 }
 
+namespace
+{
 struct FaceCase
 {
     int windowWidth, windowHeight;
     Rect face;
     float scale;
 };
+
+void PrintTo (const FaceCase& c, std::ostream* os)
+{
+    *os << "window " << c.windowWidth << " x " << c.windowHeight << ": face " << c.face.toString() << " at scale " << c.scale;
+}
+} // namespace
 
 class FaceRectangle : public ::testing::TestWithParam<FaceCase> {};
 
@@ -74,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P (Windows, FaceRectangle, ::testing::Values (
     FaceCase { 1000, 480,  { 140, 0, 720, 480 },   1.0f },
     FaceCase { 720, 1000,  { 0, 260, 720, 480 },   1.0f },
     FaceCase { 1440, 500,  { 345, 0, 750, 500 },   750.0f / 720.0f },
-    FaceCase { 6000, 6000, { 0, 1000, 6000, 4000 }, 6000.0f / 720.0f }));
+    FaceCase { 6000, 6000, { 0, 1000, 6000, 4000 }, 6000.0f / 720.0f }),
+    casenames::by ([] (const FaceCase& c) { return casenames::text ("Window", c.windowWidth, "x", c.windowHeight); }));
 
 TEST (FaceRectangle, DegenerateDesignFillsTheWindow)
 {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "TestArt.h"
 
 namespace
@@ -94,11 +95,33 @@ TEST_F (GlyphText, LowerCaseIsDrawnFromTheCapitals)
     EXPECT_EQ (cellAt (15, 10), 16);
 }
 
+namespace
+{
 struct AlignCase
 {
     int justification;
     float expectedLeft;
 };
+
+/** The justification's name in the framework: "CentredLeft". */
+std::string justificationName (int flags)
+{
+    using J = juce::Justification;
+    const std::pair<int, const char*> names[] {
+        { J::left, "Left" }, { J::right, "Right" }, { J::horizontallyCentred, "HorizontallyCentred" },
+        { J::centredLeft, "CentredLeft" }, { J::centredRight, "CentredRight" }, { J::centred, "Centred" }
+    };
+    for (const auto& [value, name] : names)
+        if (value == flags)
+            return name;
+    return casenames::text ("Flags", flags);
+}
+
+void PrintTo (const AlignCase& c, std::ostream* os)
+{
+    *os << justificationName (c.justification) << ": text starts at x = " << c.expectedLeft;
+}
+} // namespace
 
 class GlyphAlignment : public GlyphText, public ::testing::WithParamInterface<AlignCase> {};
 
@@ -122,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P (Flags, GlyphAlignment, ::testing::Values (
     AlignCase { juce::Justification::centredLeft,  100.0f },
     AlignCase { juce::Justification::right,        80.0f },
     AlignCase { juce::Justification::centredRight, 80.0f },
-    AlignCase { juce::Justification::centred,      90.0f }));
+    AlignCase { juce::Justification::centred,      90.0f }),
+    casenames::by ([] (const AlignCase& c) { return justificationName (c.justification); }));
 
 TEST_F (GlyphText, FontPathWhenNoSheetOrEmptyTextOrCellsTooNarrow)
 {

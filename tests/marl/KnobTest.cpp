@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "WidgetTestSupport.h"
 #include "HeadlessWindow.h"
 
@@ -123,6 +124,11 @@ struct RangeCase
     bool changes;
     float start, end;
 };
+
+void PrintTo (const RangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 } // namespace
 
 class KnobRotaryRange : public ::testing::TestWithParam<RangeCase> {};
@@ -159,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P (Description, KnobRotaryRange, ::testing::Values (
     RangeCase { "start above end", true, "\"startDegrees\": 200, \"endDegrees\": 100", false, 0, 0 },
     RangeCase { "only one key", true, "\"startDegrees\": -150", false, 0, 0 },
     RangeCase { "no keys", true, "", false, 0, 0 },
-    RangeCase { "keys but no knob art", false, "\"startDegrees\": -150, \"endDegrees\": 150", false, 0, 0 }));
+    RangeCase { "keys but no knob art", false, "\"startDegrees\": -150, \"endDegrees\": 150", false, 0, 0 }),
+    casenames::by ([] (const RangeCase& c) { return c.name; }));
 
 //==============================================================================
 class KnobPopup : public ::testing::Test

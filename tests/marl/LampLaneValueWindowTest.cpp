@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "WidgetTestSupport.h"
 
 using marl::Palette;
@@ -181,6 +182,11 @@ namespace
 {
 struct LampCase { int state; juce::Colour colour; };
 
+void PrintTo (const LampCase& c, std::ostream* os)
+{
+    *os << "state " << c.state << ", colour " << c.colour.toDisplayString (true);
+}
+
 class LampFallback : public ::testing::TestWithParam<LampCase> {};
 
 // A 40 x 20 lamp: disc 15.2 across at (12.4, 2.4); glow 20.8 across at (9.6, -0.4); ring 1.2 thick.
@@ -225,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P (States, LampFallback, ::testing::Values (
     LampCase { 2, Palette::green },
     LampCase { 3, Palette::accent },
     LampCase { -1, Palette::accent },
-    LampCase { 7, Palette::accent }));
+    LampCase { 7, Palette::accent }),
+    casenames::by ([] (const LampCase& c) { return casenames::text ("state ", c.state); }));
 
 TEST (Lamp, ArtFramesClampToTheStrip)
 {

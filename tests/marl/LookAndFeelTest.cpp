@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "TestArt.h"
 #include "CorvaneProcessor.h"
 
@@ -130,11 +131,19 @@ protected:
     }
 };
 
+namespace
+{
 struct StripCase
 {
     float position;
     int frame;
 };
+
+void PrintTo (const StripCase& c, std::ostream* os)
+{
+    *os << "position " << c.position << ": frame " << c.frame;
+}
+} // namespace
 
 class RotaryStrip : public RotaryArt, public ::testing::WithParamInterface<StripCase> {};
 
@@ -152,7 +161,8 @@ TEST_P (RotaryStrip, FilmStripFrameFollowsPosition)
 }
 
 INSTANTIATE_TEST_SUITE_P (Positions, RotaryStrip, ::testing::Values (
-    StripCase { 0.0f, 0 }, StripCase { 0.5f, 15 }, StripCase { 1.0f, 30 }, StripCase { 0.49f, 15 }));
+    StripCase { 0.0f, 0 }, StripCase { 0.5f, 15 }, StripCase { 1.0f, 30 }, StripCase { 0.49f, 15 }),
+    casenames::by ([] (const StripCase& c) { return casenames::text ("position ", c.position, ", frame ", c.frame); }));
 
 TEST_F (RotaryArt, SinglePictureTurnsAboutItsCentre)
 {
@@ -209,12 +219,26 @@ TEST_F (RotaryArt, DisabledArtIsCoveredByBackground)
 }
 
 //==============================================================================
+namespace
+{
+/** A button's state in one word: "Off", "OnHovered", "OffHoveredPressed". */
+std::string buttonState (bool on, bool highlighted, bool down)
+{
+    return std::string (on ? "On" : "Off") + (highlighted ? "Hovered" : "") + (down ? "Pressed" : "");
+}
+
 struct ButtonCase
 {
     int frameCount;
     bool on, highlighted, down;
     int expectedFrame;
 };
+
+void PrintTo (const ButtonCase& c, std::ostream* os)
+{
+    *os << c.frameCount << " frames, " << buttonState (c.on, c.highlighted, c.down) << ": frame " << c.expectedFrame;
+}
+} // namespace
 
 class ButtonFrames : public ::testing::TestWithParam<ButtonCase> {};
 
@@ -252,13 +276,25 @@ INSTANTIATE_TEST_SUITE_P (States, ButtonFrames, ::testing::Values (
     ButtonCase { 3, false, true,  false, 2 },
     ButtonCase { 3, true,  true,  false, 1 },
     ButtonCase { 3, false, true,  true,  1 },
-    ButtonCase { 3, false, false, false, 0 }));
+    ButtonCase { 3, false, false, false, 0 }),
+    casenames::by ([] (const ButtonCase& c)
+    {
+        return casenames::text (buttonState (c.on, c.highlighted, c.down), "_", c.frameCount, "Frames_ShowsFrame", c.expectedFrame);
+    }));
 
+namespace
+{
 struct FallbackCase
 {
     bool on, highlighted, down;
     juce::Colour expected;
 };
+
+void PrintTo (const FallbackCase& c, std::ostream* os)
+{
+    *os << buttonState (c.on, c.highlighted, c.down) << ": " << c.expected.toDisplayString (true);
+}
+} // namespace
 
 class ButtonFallback : public ::testing::TestWithParam<FallbackCase> {};
 
@@ -288,7 +324,8 @@ INSTANTIATE_TEST_SUITE_P (States, ButtonFallback, ::testing::Values (
     FallbackCase { true,  false, false, Palette::accent },
     FallbackCase { true,  false, true,  Palette::accent.darker (0.2f) },
     FallbackCase { false, true,  false, Palette::surface.brighter (0.08f) },
-    FallbackCase { true,  true,  true,  Palette::accent.darker (0.2f) }));
+    FallbackCase { true,  true,  true,  Palette::accent.darker (0.2f) }),
+    casenames::by ([] (const FallbackCase& c) { return buttonState (c.on, c.highlighted, c.down); }));
 
 //==============================================================================
 namespace

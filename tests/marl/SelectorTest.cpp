@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "WidgetTestSupport.h"
 
 using marl::Palette;
@@ -107,6 +108,11 @@ struct FrameRuleCase
     int expectedFrame;
     int expectedCount;
 };
+
+void PrintTo (const FrameRuleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 } // namespace
 
 class SelectorFrames : public ::testing::TestWithParam<FrameRuleCase> {};
@@ -145,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P (Rule, SelectorFrames, ::testing::Values (
     FrameRuleCase { "no entry, nothing selected", 0, 4, -1, 0, 4 },
     FrameRuleCase { "entry of 3, last of four selected: clamped", 3, 4, 3, 2, 3 },
     FrameRuleCase { "entry of 5 with two items", 5, 2, 1, 1, 5 },
-    FrameRuleCase { "no entry, no items: one frame", 0, 0, -1, 0, 1 }));
+    FrameRuleCase { "no entry, no items: one frame", 0, 0, -1, 0, 1 }),
+    casenames::by ([] (const FrameRuleCase& c) { return c.name; }));
 
 TEST (Selector, EntryOfOneAlwaysShowsTheWholeStripAsFrameZero)
 {
