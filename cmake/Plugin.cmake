@@ -45,9 +45,41 @@ juce_add_plugin (Corvane
     AAX_IDENTIFIER "audio.mirrowen.corvane"
     AAX_CATEGORY AAX_ePlugInCategory_Delay
     LV2URI "${CORVANE_LV2_URI}"
-    ICON_BIG "${PROJECT_SOURCE_DIR}/packaging/icons/hicolor/256x256/apps/corvane.png"
-    ICON_SMALL "${PROJECT_SOURCE_DIR}/packaging/icons/hicolor/32x32/apps/corvane.png"
     COPY_PLUGIN_AFTER_BUILD FALSE)
+
+if (WIN32)
+    # The version resource of the Windows binaries, with the file version's fixed part, and the
+    # icon of the programs, made from the menu icons. They take the place of the framework's
+    # generated resource script. The icon is not given to juce_add_plugin, which would make the
+    # VST3 bundle a folder with an icon by running the Windows-only command attrib at build time.
+    get_target_property (_juceaide juce::juceaide LOCATION)
+    set (CORVANE_WINDOWS_ICON "${CMAKE_CURRENT_BINARY_DIR}/corvane.ico")
+    execute_process (COMMAND "${_juceaide}" winicon "${CORVANE_WINDOWS_ICON}"
+                             "${PROJECT_SOURCE_DIR}/packaging/icons/hicolor/256x256/apps/corvane.png"
+                             "${PROJECT_SOURCE_DIR}/packaging/icons/hicolor/32x32/apps/corvane.png"
+                     COMMAND_ERROR_IS_FATAL ANY)
+
+    # corvane_windows_resources (target KIND): KIND is APP (with the icon) or DLL.
+    function (corvane_windows_resources target kind)
+        if (kind STREQUAL "APP")
+            set (CORVANE_RC_ICON "IDI_ICON1 ICON DISCARDABLE \"${CORVANE_WINDOWS_ICON}\"")
+        else()
+            set (CORVANE_RC_ICON "")
+        endif()
+        set (CORVANE_RC_FILETYPE "VFT_${kind}")
+        set (_script "${PROJECT_BINARY_DIR}/${target}-resources.rc")
+        configure_file ("${PROJECT_SOURCE_DIR}/packaging/windows/resources.rc.in" "${_script}" @ONLY)
+        get_target_property (_sources ${target} SOURCES)
+        if (_sources)
+            list (FILTER _sources EXCLUDE REGEX "/resources\\.rc$")
+            set_target_properties (${target} PROPERTIES SOURCES "${_sources}")
+        endif()
+        target_sources (${target} PRIVATE "${_script}")
+    endfunction()
+
+    corvane_windows_resources (Corvane_Standalone APP)
+    corvane_windows_resources (Corvane_VST3 DLL)
+endif()
 
 # Every wrapper reads the module's headers from the corrected copy: a wrapper that reached the copy's
 # own files by relative path and the installed module's by include path would see two copies of

@@ -7,8 +7,8 @@ bool WineRepaints::runningUnderWine()
     // Wine's own ntdll exports its version; Windows' never does.
     static const bool underWine = []
     {
-        const auto ntdll = GetModuleHandleW (L"ntdll.dll");
-        return ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
+        juce::DynamicLibrary ntdll ("ntdll.dll");
+        return ntdll.getFunction ("wine_get_version") != nullptr;
     }();
     return underWine;
    #else

@@ -92,7 +92,11 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHost)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin,
-                          ::testing::Values (Format { "VST3", [] { return loadVst3(); } }, Format { "LV2", [] { return loadLv2(); } }),
+                          ::testing::Values (Format { "VST3", [] { return loadVst3(); } }
+                                            #if JUCE_PLUGINHOST_LV2
+                                             , Format { "LV2", [] { return loadLv2(); } }
+                                            #endif
+                                             ),
                           casenames::by ([] (const Format& format) { return format.name; }));
 
 TEST (HostedVst3, DamagedStateChunksNeverCrashTheHost)
@@ -101,23 +105,10 @@ TEST (HostedVst3, DamagedStateChunksNeverCrashTheHost)
     ASSERT_NE (plugin, nullptr);
     setChoice (*parameterNamed (*plugin, "Gear"), 3, 7);
 
-    juce::MemoryBlock hostState;
-    plugin->getStateInformation (hostState);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    ASSERT_NE (xml, nullptr);
-
-    juce::MemoryBlock chunk;
-    ASSERT_TRUE (chunk.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()));
+    const auto chunk = componentChunk (*plugin);
     ASSERT_GT (chunk.getSize(), 40u);
 
-    auto setChunk = [&plugin] (const juce::MemoryBlock& damaged)
-    {
-        juce::XmlElement wrapper ("VST3PluginState");
-        wrapper.createNewChildElement ("IComponent")->addTextElement (damaged.toBase64Encoding());
-        juce::MemoryBlock blob;
-        juce::AudioProcessor::copyXmlToBinary (wrapper, blob);
-        plugin->setStateInformation (blob.getData(), (int) blob.getSize());
-    };
+    auto setChunk = [&plugin] (const juce::MemoryBlock& damaged) { setComponentChunk (*plugin, damaged); };
 
     // Every byte of the trailer's length field (it sits just before the 15-byte marker at the end).
     const auto lengthField = chunk.getSize() - 15 - 8;

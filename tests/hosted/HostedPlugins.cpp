@@ -17,6 +17,61 @@ void setChoice (juce::AudioProcessorParameter& p, int index, int count)
     p.setValueNotifyingHost ((float) index / (float) (count - 1));
     p.endChangeGesture();
 }
+Stereo playInput (juce::AudioPluginInstance& plugin, const Stereo& input, double bpm,
+                  const std::function<void (int)>& beforeBlock)
+{
+    TempoHead head (bpm);
+    plugin.setPlayHead (&head);
+    plugin.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    plugin.prepareToPlay (sampleRate, blockSize);
+
+    const auto length = (int) input[0].size();
+    Stereo out { std::vector<float> ((size_t) length), std::vector<float> ((size_t) length) };
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const auto n = std::min (blockSize, length - start);
+        if (beforeBlock)
+            beforeBlock (start);
+
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
+        for (int ch = 0; ch < 2; ++ch)
+            view.copyFrom (ch, 0, input[(size_t) ch].data() + start, n);
+
+        plugin.processBlock (view, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            std::copy (view.getReadPointer (ch), view.getReadPointer (ch) + n, out[(size_t) ch].begin() + start);
+    }
+
+    plugin.releaseResources();
+    plugin.setPlayHead (nullptr);
+    return out;
+}
+
+juce::MemoryBlock componentChunk (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState, chunk;
+    plugin.getStateInformation (hostState);
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* component = xml->getChildByName ("IComponent"))
+            chunk.fromBase64Encoding (component->getAllSubText());
+
+    return chunk;
+}
+
+void setComponentChunk (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& chunk)
+{
+    juce::XmlElement wrapper ("VST3PluginState");
+    wrapper.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (wrapper, blob);
+    plugin.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
 std::array<std::vector<float>, 2> play (juce::AudioPluginInstance& plugin, int length, int impulseAt,
                                         const std::function<void()>& settings)
 {

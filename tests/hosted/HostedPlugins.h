@@ -12,17 +12,51 @@ namespace hosted
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
+/** The bundle of the VST3 this build made. */
+inline juce::File vst3Bundle() { return juce::File (CORVANE_VST3_BUNDLE); }
+
 /** The VST3 this build made. Null when it does not load. */
 inline std::unique_ptr<juce::AudioPluginInstance> loadVst3()
 {
-    return loadVst3 (juce::File (CORVANE_VST3_BUNDLE), sampleRate, blockSize);
+    return loadVst3 (vst3Bundle(), sampleRate, blockSize);
 }
 
+#if JUCE_PLUGINHOST_LV2
 /** The LV2 plug-in this build made. Null when it does not load. */
 inline std::unique_ptr<juce::AudioPluginInstance> loadLv2()
 {
     return loadLv2 (juce::File (CORVANE_LV2_FOLDER), sampleRate, blockSize);
 }
+#endif
+
+/** A transport that is playing at a tempo the test may change between blocks. */
+struct TempoHead final : juce::AudioPlayHead
+{
+    explicit TempoHead (double bpmToUse = 120.0) : bpm (bpmToUse) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (true);
+        return info;
+    }
+
+    double bpm;
+};
+
+using Stereo = std::array<std::vector<float>, 2>;
+
+/** Plays `input` through the plug-in as a host does: prepares it with the play head at `bpm`,
+    then runs blocks of `blockSize` samples, calling `beforeBlock` with each block's first sample
+    (the host's automation and the user's clicks reach a running plug-in between blocks). */
+Stereo playInput (juce::AudioPluginInstance& plugin, const Stereo& input, double bpm,
+                  const std::function<void (int firstSample)>& beforeBlock = {});
+
+/** The state chunk of the plug-in's component (what a VST3 host saves in its project), as the
+    framework's VST3 host holds it; and the way back. */
+juce::MemoryBlock componentChunk (juce::AudioPluginInstance& plugin);
+void setComponentChunk (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& chunk);
 
 juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name);
 

@@ -6,6 +6,7 @@ namespace hosted
 {
 namespace
 {
+   #if JUCE_PLUGINHOST_LV2
     /** One LV2 host per folder, alive for the whole run: a host keeps the first bundle it finds
         under a URI, so bundles of the same plug-in in different folders are kept apart. */
     juce::LV2PluginFormat& lv2FormatFor (const juce::File& folder)
@@ -16,6 +17,7 @@ namespace
             format = std::make_unique<juce::LV2PluginFormat>();
         return *format;
     }
+   #endif
 
     std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat& format,
                                                             const juce::OwnedArray<juce::PluginDescription>& types,
@@ -29,21 +31,41 @@ namespace
     }
 } // namespace
 
+juce::File vst3Binary (const juce::File& bundle)
+{
+   #if JUCE_WINDOWS
+    return bundle.getChildFile ("Contents/x86_64-win/Corvane.vst3");
+   #else
+    return bundle.getChildFile ("Contents/x86_64-linux/Corvane.so");
+   #endif
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundleOrFolder, double sampleRate, int blockSize)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
 
+    // The framework's Windows host opens the binary inside a bundle, not the bundle folder itself.
+    const auto typesIn = [&] (const juce::String& bundle)
+    {
+       #if JUCE_WINDOWS
+        format.findAllTypesForFile (types, vst3Binary (juce::File (bundle)).getFullPathName());
+       #else
+        format.findAllTypesForFile (types, bundle);
+       #endif
+    };
+
     if (bundleOrFolder.hasFileExtension (".vst3"))
-        format.findAllTypesForFile (types, bundleOrFolder.getFullPathName());
+        typesIn (bundleOrFolder.getFullPathName());
     else
         for (const auto& bundle : format.searchPathsForPlugins (juce::FileSearchPath (bundleOrFolder.getFullPathName()), true, false))
             if (juce::File (bundle).getFileName() == "Corvane.vst3")
-                format.findAllTypesForFile (types, bundle);
+                typesIn (bundle);
 
     return instantiate (format, types, sampleRate, blockSize);
 }
 
+#if JUCE_PLUGINHOST_LV2
 std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& folder, double sampleRate, int blockSize)
 {
     auto& format = lv2FormatFor (folder);
@@ -55,4 +77,5 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& folder, do
 
     return instantiate (format, types, sampleRate, blockSize);
 }
+#endif
 } // namespace hosted

@@ -9,26 +9,11 @@
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
-#include <dlfcn.h>
 
 using namespace hosted;
 
 namespace
 {
-/** A transport that reports a tempo the test changes between blocks. */
-struct TempoHead final : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (true);
-        return info;
-    }
-
-    double bpm = 120.0;
-};
-
 struct Step
 {
     int gear;       // choice index, 0 = N
@@ -125,13 +110,12 @@ public:
         if (component->getControllerClassId (controllerId) != kResultOk)
             return;
 
-        const auto binary = juce::File (CORVANE_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux/Corvane.so");
-        module = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
-        if (module == nullptr)
+        // The module the host loaded: opening it again only counts one more user.
+        if (! module.open (vst3Binary (vst3Bundle()).getFullPathName()))
             return;
 
-        using GetFactory = IPluginFactory* (*)();
-        auto* getFactory = reinterpret_cast<GetFactory> (dlsym (module, "GetPluginFactory"));
+        using GetFactory = IPluginFactory* (PLUGIN_API*)();
+        auto* getFactory = reinterpret_cast<GetFactory> (module.getFunction ("GetPluginFactory"));
         if (getFactory == nullptr)
             return;
 
@@ -162,8 +146,6 @@ public:
             controller->terminate();
             controller->release();
         }
-        if (module != nullptr)
-            dlclose (module);
     }
 
     Vst::IEditController* get() const { return controller; }
@@ -185,7 +167,7 @@ private:
     Vst::IEditController* controller = nullptr;
     Vst::IConnectionPoint* componentPoint = nullptr;
     Vst::IConnectionPoint* controllerPoint = nullptr;
-    void* module = nullptr;
+    juce::DynamicLibrary module; // closed once the destructor has released the controller
 };
 
 juce::String toJuce (const Vst::String128 text)

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in a prefix of its own, made on first use:
+#     tools/windows/wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
+# The Windows build's tests run through it (it is their CMake emulator). The prefix is set up
+# once: no Mono or Gecko prompts, and (for windows on a bare X server with no window manager)
+# unmanaged X windows, which Wine otherwise waits two seconds on for every hide.
+set -euo pipefail
+
+prefix=$1
+shift
+wine=/usr/lib/wine/wine64 # Debian 12 keeps Wine's 64-bit loader off PATH
+
+export WINEPREFIX=$prefix
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+if [ ! -e "$prefix/.corvane-ready" ]; then
+    mkdir -p "$prefix"
+    (
+        flock 9
+        if [ ! -e "$prefix/.corvane-ready" ]; then
+            "$wine" wineboot --init >/dev/null 2>&1
+            "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+            /usr/lib/wine/wineserver -w
+            touch "$prefix/.corvane-ready"
+        fi
+    ) 9>"$prefix.lock"
+fi
+
+exec "$wine" "$@"
