@@ -46,15 +46,17 @@ set (CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # A 64-bit installer: it sees the 64-bit Program Files and registry, and it runs where only 64-bit
 # programs do (Debian's Wine without its 32-bit half).
 set (CPACK_NSIS_DEFINES "Target amd64-unicode")
+# CPack reads these again as CMake strings: each backslash of the NSIS script is written twice, and
+# the script's own quotes are single ones.
 set (CPACK_NSIS_EXTRA_INSTALL_COMMANDS [[
-  CreateDirectory "$COMMONFILES64\VST3"
-  RMDir /r "$COMMONFILES64\VST3\Corvane.vst3"
-  CopyFiles /SILENT "$INSTDIR\VST3\Corvane.vst3" "$COMMONFILES64\VST3"
-  RMDir /r "$INSTDIR\VST3"
+  CreateDirectory '$COMMONFILES64\\VST3'
+  RMDir /r '$COMMONFILES64\\VST3\\Corvane.vst3'
+  CopyFiles /SILENT '$INSTDIR\\VST3\\Corvane.vst3' '$COMMONFILES64\\VST3'
+  RMDir /r '$INSTDIR\\VST3'
 ]])
 set (CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [[
-  RMDir /r "$COMMONFILES64\VST3\Corvane.vst3"
-  RMDir "$COMMONFILES64\VST3"
+  RMDir /r '$COMMONFILES64\\VST3\\Corvane.vst3'
+  RMDir '$COMMONFILES64\\VST3'
 ]])
 
 include (CPack)

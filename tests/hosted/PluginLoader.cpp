@@ -45,13 +45,15 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundleOrF
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
 
-    // The framework's Windows host opens the binary inside a bundle, not the bundle folder itself.
-    const auto typesIn = [&] (const juce::String& bundle)
+    // The framework's Windows host opens the binary inside a bundle, not the bundle folder itself
+    // (and its folder scan finds that binary).
+    const auto typesIn = [&] (const juce::String& bundleOrBinary)
     {
        #if JUCE_WINDOWS
-        format.findAllTypesForFile (types, vst3Binary (juce::File (bundle)).getFullPathName());
+        const juce::File file (bundleOrBinary);
+        format.findAllTypesForFile (types, (file.isDirectory() ? vst3Binary (file) : file).getFullPathName());
        #else
-        format.findAllTypesForFile (types, bundle);
+        format.findAllTypesForFile (types, bundleOrBinary);
        #endif
     };
 

@@ -27,4 +27,10 @@ if [ ! -e "$prefix/.corvane-ready" ]; then
     ) 9>"$prefix.lock"
 fi
 
+# The first Wine program of a session starts the prefix's server, which would inherit this
+# program's output pipes and hold them open for seconds after the program exits (a caller reading
+# its output until they close would wait for the server). Started here, apart, it lingers a
+# little between the tests that follow one another.
+/usr/lib/wine/wineserver -p5 </dev/null >/dev/null 2>&1 || true # (fails when one already runs)
+
 exec "$wine" "$@"

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the Windows version (tools/windows.sh) and runs its tests under Wine, with a virtual
+# display for the windows: the engine's tests, the built VST3 in a Windows host, the editor and the
+# Standalone on screen, the installer, the import tables, and corvane-render against the Linux
+# build's (built here in build/ if it is not there yet).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/windows.sh
+
+linux=${CORVANE_BUILD_DIR:-build}
+cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$linux" -j"$(nproc)" --target corvane-render face_screenshots
+
+build=${CORVANE_WINDOWS_BUILD_DIR:-build-windows}/corvane
+cmake --build "$build" -j"$(nproc)"
+
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$build" --output-on-failure -j1
