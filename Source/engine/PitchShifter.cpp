@@ -245,11 +245,20 @@ float PitchShifter::read (const LineView& line, int64_t n) noexcept
     return result;
 }
 
-int PitchShifter::stretchFrom (const LineView& line, int64_t n, int most) const noexcept
+namespace
+{
+    /** Where a head that reads only samples from before the voice's start takes its taps during a
+        stretch: zeros, as read() fetches them one by one, for a head that climbs two a sample. */
+    constexpr int silentStretchMost = 256;
+    alignas (32) const float silence[2 * silentStretchMost + 8] {};
+}
+
+int PitchShifter::stretchFrom (const LineView& line, int64_t n, int most, const float* (&taps)[2]) const noexcept
 {
     // A stretch in which neither head starts a grain or needs placing and both read whole taps
-    // inside the line (the slots climb by at most two a sample and never wrap in it); 0 when the
-    // next sample needs the plain read.
+    // (the slots climb by at most two a sample and never wrap in it): inside the line, or before the
+    // voice's start all the way through (its taps then come from `silence`); 0 when the next sample
+    // needs the plain read.
     const int size = line.size;
     if (! (rate >= 0.0 && rate < 1.0) || placedSize != size)
         return 0;
@@ -257,10 +266,23 @@ int PitchShifter::stretchFrom (const LineView& line, int64_t n, int most) const 
     int stretch = std::min (most, std::min (grain - headPhase[0], grain - headPhase[1]));
     for (int k = 0; k < 2; ++k)
     {
-        if (nextSample[k] != n || window[k].phase != headPhase[k]
-            || readIndex[k] - 1 < line.startSample || readSlot[k] < 1)
+        if (nextSample[k] != n || window[k].phase != headPhase[k] || readSlot[k] < 1)
             return 0;
         stretch = std::min (stretch, (size - 3 - readSlot[k]) / 2);
+
+        if (readIndex[k] - 1 >= line.startSample)
+        {
+            taps[k] = line.samples + readSlot[k] - 1;
+        }
+        else
+        {
+            // The last tap read, readIndex + 2 stretch at most, stays short of the start.
+            const int64_t room = (line.startSample - readIndex[k] - 2) / 2;
+            if (room < 1)
+                return 0;
+            stretch = (int) std::min<int64_t> ({ stretch, room, silentStretchMost });
+            taps[k] = silence;
+        }
     }
     return std::max (stretch, 0);
 }
@@ -273,16 +295,17 @@ namespace
         by a mask (the stretch has a rate of 0 or more, so the fraction never falls below zero). */
     struct HeadsInRegisters
     {
-        HeadsInRegisters (const double (&fraction)[2], const HannPhasor (&window)[2], const int (&slot)[2],
-                          double rate, const float* samples) noexcept
+        HeadsInRegisters (const double (&fraction)[2], const HannPhasor (&window)[2], const float* const (&taps)[2],
+                          double rate) noexcept
             : re (_mm_set_pd (window[1].re, window[0].re)),
               im (_mm_set_pd (window[1].im, window[0].im)),
               stepRe (_mm_set_pd (window[1].stepRe, window[0].stepRe)),
               stepIm (_mm_set_pd (window[1].stepIm, window[0].stepIm)),
               fractions (_mm_loadu_pd (fraction)),
               rateV (_mm_set1_pd (rate)),
-              head0 (samples + slot[0] - 1),
-              head1 (samples + slot[1] - 1)
+              first { taps[0], taps[1] },
+              head0 (taps[0]),
+              head1 (taps[1])
         {
         }
 
@@ -310,8 +333,8 @@ namespace
             return y;
         }
 
-        /** Hands the state back; `samples` is the line the heads read. */
-        void store (double (&fraction)[2], HannPhasor (&window)[2], int (&slot)[2], const float* samples) const noexcept
+        /** Hands the state back; the slots move on as far as the heads did. */
+        void store (double (&fraction)[2], HannPhasor (&window)[2], int (&slot)[2]) const noexcept
         {
             double reOut[2], imOut[2];
             _mm_storeu_pd (reOut, re);
@@ -322,14 +345,15 @@ namespace
                 window[k].re = reOut[k];
                 window[k].im = imOut[k];
             }
-            slot[0] = (int) (head0 - samples) + 1;
-            slot[1] = (int) (head1 - samples) + 1;
+            slot[0] += (int) (head0 - first[0]);
+            slot[1] += (int) (head1 - first[1]);
         }
 
         __m128d re, im;
         const __m128d stepRe, stepIm;
         __m128d fractions;
         const __m128d rateV;
+        const float* const first[2];
         const float* head0;
         const float* head1;
     };
@@ -366,7 +390,8 @@ void PitchShifter::readRun (const LineView& line, int64_t n0, int count, float* 
     while (j < count)
     {
         const int64_t n = n0 + j;
-        const int stretch = stretchFrom (line, n, count - j);
+        const float* taps[2] {};
+        const int stretch = stretchFrom (line, n, count - j, taps);
 #if CORVANE_SHIFTER_SSE2
         if (stretch < 1)
         {
@@ -374,12 +399,12 @@ void PitchShifter::readRun (const LineView& line, int64_t n0, int count, float* 
             continue;
         }
 
-        HeadsInRegisters heads (readFraction, window, readSlot, rate, line.samples);
+        HeadsInRegisters heads (readFraction, window, taps, rate);
         for (int i = 0; i < stretch; ++i)
             out[j + i] = heads.next();
 
         const int before[2] { readSlot[0], readSlot[1] };
-        heads.store (readFraction, window, readSlot, line.samples);
+        heads.store (readFraction, window, readSlot);
         finishStretch (n, stretch, before);
         j += stretch;
 #else
@@ -404,8 +429,8 @@ namespace
 // Catmull-Rom read, the window phasors and the fraction's carry are each one operation for the four
 // heads. Every lane does what HeadsInRegisters does for its head, in the same order, so the output
 // is the same bit for bit.
-CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float* leftSamples, float* leftOut,
-                                                 PitchShifter& right, const float* rightSamples, float* rightOut,
+CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float* const (&leftTaps)[2], float* leftOut,
+                                                 PitchShifter& right, const float* const (&rightTaps)[2], float* rightOut,
                                                  int stretch) noexcept
 {
     __m256d re = lanes (left.window[0].re, left.window[1].re, right.window[0].re, right.window[1].re);
@@ -415,8 +440,7 @@ CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float
     __m256d fractions = lanes (left.readFraction[0], left.readFraction[1], right.readFraction[0], right.readFraction[1]);
     const __m256d rates = lanes (left.rate, left.rate, right.rate, right.rate);
 
-    const float* head[4] { leftSamples + left.readSlot[0] - 1, leftSamples + left.readSlot[1] - 1,
-                           rightSamples + right.readSlot[0] - 1, rightSamples + right.readSlot[1] - 1 };
+    const float* head[4] { leftTaps[0], leftTaps[1], rightTaps[0], rightTaps[1] };
 
     const __m256d one = _mm256_set1_pd (1.0), half = _mm256_set1_pd (0.5);
     const __m256d two = _mm256_set1_pd (2.0), twoAndHalf = _mm256_set1_pd (2.5), oneAndHalf = _mm256_set1_pd (1.5);
@@ -484,13 +508,13 @@ CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float
         right.window[k].im = imOut[k + 2];
         right.readFraction[k] = fractionOut[k + 2];
     }
-    left.readSlot[0] = (int) (head[0] - leftSamples) + 1;
-    left.readSlot[1] = (int) (head[1] - leftSamples) + 1;
-    right.readSlot[0] = (int) (head[2] - rightSamples) + 1;
-    right.readSlot[1] = (int) (head[3] - rightSamples) + 1;
+    left.readSlot[0] += (int) (head[0] - leftTaps[0]);
+    left.readSlot[1] += (int) (head[1] - leftTaps[1]);
+    right.readSlot[0] += (int) (head[2] - rightTaps[0]);
+    right.readSlot[1] += (int) (head[3] - rightTaps[1]);
 }
 #else
-void PitchShifter::readStretchWide (PitchShifter&, const float*, float*, PitchShifter&, const float*, float*, int) noexcept {}
+void PitchShifter::readStretchWide (PitchShifter&, const float* const (&)[2], float*, PitchShifter&, const float* const (&)[2], float*, int) noexcept {}
 #endif
 
 void PitchShifter::readRuns (PitchShifter& left, const LineView& leftLine, float* leftOut,
@@ -501,7 +525,10 @@ void PitchShifter::readRuns (PitchShifter& left, const LineView& leftLine, float
     while (j < count)
     {
         const int64_t n = n0 + j;
-        const int stretch = std::min (left.stretchFrom (leftLine, n, count - j), right.stretchFrom (rightLine, n, count - j));
+        const float* leftTaps[2] {};
+        const float* rightTaps[2] {};
+        const int stretch = std::min (left.stretchFrom (leftLine, n, count - j, leftTaps),
+                                      right.stretchFrom (rightLine, n, count - j, rightTaps));
 #if CORVANE_SHIFTER_SSE2
         if (stretch < 1)
         {
@@ -515,7 +542,7 @@ void PitchShifter::readRuns (PitchShifter& left, const LineView& leftLine, float
         {
             const int leftBefore[2] { left.readSlot[0], left.readSlot[1] };
             const int rightBefore[2] { right.readSlot[0], right.readSlot[1] };
-            readStretchWide (left, leftLine.samples, leftOut + j, right, rightLine.samples, rightOut + j, stretch);
+            readStretchWide (left, leftTaps, leftOut + j, right, rightTaps, rightOut + j, stretch);
             left.finishStretch (n, stretch, leftBefore);
             right.finishStretch (n, stretch, rightBefore);
             j += stretch;
@@ -523,8 +550,8 @@ void PitchShifter::readRuns (PitchShifter& left, const LineView& leftLine, float
         }
 
         // The two shifters' steps in one loop, so that their chains of dependent steps overlap.
-        HeadsInRegisters l (left.readFraction, left.window, left.readSlot, left.rate, leftLine.samples);
-        HeadsInRegisters r (right.readFraction, right.window, right.readSlot, right.rate, rightLine.samples);
+        HeadsInRegisters l (left.readFraction, left.window, leftTaps, left.rate);
+        HeadsInRegisters r (right.readFraction, right.window, rightTaps, right.rate);
         if (sameWindows (left.window, right.window))
         {
             // The two shifters' heads start their grains together, so their windows are the same
@@ -550,8 +577,8 @@ void PitchShifter::readRuns (PitchShifter& left, const LineView& leftLine, float
 
         const int leftBefore[2] { left.readSlot[0], left.readSlot[1] };
         const int rightBefore[2] { right.readSlot[0], right.readSlot[1] };
-        l.store (left.readFraction, left.window, left.readSlot, leftLine.samples);
-        r.store (right.readFraction, right.window, right.readSlot, rightLine.samples);
+        l.store (left.readFraction, left.window, left.readSlot);
+        r.store (right.readFraction, right.window, right.readSlot);
         left.finishStretch (n, stretch, leftBefore);
         right.finishStretch (n, stretch, rightBefore);
         j += stretch;

@@ -84,10 +84,12 @@ public:
     static constexpr int scratchCapacity = 1024;
 
 private:
-    int stretchFrom (const LineView& line, int64_t n, int most) const noexcept;
+    /** How many samples from n on both heads can read in one loop (at most `most`), and where each
+        head's first taps are for it; 0 when sample n needs read(). */
+    int stretchFrom (const LineView& line, int64_t n, int most, const float* (&taps)[2]) const noexcept;
     void finishStretch (int64_t n, int stretch, const int (&slotBefore)[2]) noexcept;
-    static void readStretchWide (PitchShifter& left, const float* leftSamples, float* leftOut,
-                                 PitchShifter& right, const float* rightSamples, float* rightOut, int stretch) noexcept;
+    static void readStretchWide (PitchShifter& left, const float* const (&leftTaps)[2], float* leftOut,
+                                 PitchShifter& right, const float* const (&rightTaps)[2], float* rightOut, int stretch) noexcept;
     void placeHead (int k, const LineView& line, int64_t n) noexcept;
     void gather (const LineView& line, int64_t first, int step, int count, float* out) const noexcept;
     double fineScore (const LineView& line, int64_t candidateStart, int64_t referenceStart, double inverseRootE) const noexcept;

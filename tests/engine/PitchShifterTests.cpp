@@ -305,18 +305,33 @@ TEST (PitchShifter, RunsOfReadsGiveEachReadBitForBit)
     // Pieces of several lengths (a voice reads a piece ahead of its filters), across grain starts,
     // the line's wrap and the silence before the line's start; one shifter alone, and a voice's
     // two side by side over different lines; in the 128-bit form and, where the processor has it,
-    // the 256-bit one.
+    // the 256-bit one. The lines start clean, or hold what an earlier voice left in them (which
+    // is never heard: before the start is silence), and the voice starts at the engine's first
+    // sample or later.
+    struct Case
+    {
+        double sr;
+        int64_t start;
+        bool leftOver;
+    };
+    const Case cases[] = { { 44100.0, 98765, false }, { 96000.0, 98765, false }, { 44100.0, 98765, true }, { 48000.0, 0, true } };
     for (bool wideAllowed : { false, true })
-    for (double sr : { 44100.0, 96000.0 })
+    for (const auto& c : cases)
     {
         wide::allow (wideAllowed);
-        SCOPED_TRACE (testing::Message() << sr << (wide::inUse() ? " Hz, 256-bit" : " Hz, 128-bit"));
+        const double sr = c.sr;
+        SCOPED_TRACE (testing::Message() << sr << (wide::inUse() ? " Hz, 256-bit" : " Hz, 128-bit") << ", start " << c.start
+                                         << (c.leftOver ? ", lines not clean" : ""));
         const int delay = (int) std::lround (0.25 * sr);
         const int lineSize = delay + (int) (0.05 * sr);
-        const int64_t start = 98765;
+        const int64_t start = c.start;
         ShiftedLine one (sr, delay, lineSize, start), run (sr, delay, lineSize, start);
         ShiftedLine stepLeft (sr, delay, lineSize, start), stepRight (sr, delay, lineSize, start);
         ShiftedLine pairLeft (sr, delay, lineSize, start), pairRight (sr, delay, lineSize, start);
+        if (c.leftOver)
+            for (auto* line : { &one, &run, &stepLeft, &stepRight, &pairLeft, &pairRight })
+                for (size_t i = 0; i < line->buffer.size(); ++i)
+                    line->buffer[i] = 0.5f * voicedAt ((int64_t) i * 3 + 11, sr);
         const int pieces[] = { 1, 37, 512, 3, 1000, 64 };
         std::vector<float> got, gotLeft, gotRight;
         int differing = 0, differingPair = 0;
