@@ -4,6 +4,7 @@
 
 #include "FilterCascade.h"
 #include "VoiceKernels.h"
+#include "WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +77,9 @@ namespace
 // stage reads and writes them in place, and no longer than the delay (no longer than the pitch
 // shifters' nearest reach for a pitched voice): everything a piece reads back was written before it.
 template <int P, typename Alongside>
+#if CORVANE_WIDE_VECTORS
+__attribute__ ((always_inline)) inline
+#endif
 int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& steps, bool startSums) noexcept
 {
     constexpr bool isPitched = P == crossCoupledPitched;
@@ -345,16 +349,25 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
     return ran;
 }
 
+template <int P, typename Alongside>
+CORVANE_WIDE int EchoVoice::runStagedWide (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& steps, bool startSums) noexcept
+{
+    return runStaged<P> (n0, k, envelope, sumLeft, sumRight, steps, startSums);
+}
+
 int EchoVoice::processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,
                            VoiceFollower::Steps* alongside, bool startSums) noexcept
 {
+    const bool wideForm = wide::inUse();
     const auto staged = [&] (auto pathConstant) {
         constexpr int P = decltype (pathConstant)::value;
         if (alongside != nullptr)
-            return runStaged<P> (n0, k, envelope, sumLeft, sumRight, *alongside, startSums);
+            return wideForm ? runStagedWide<P> (n0, k, envelope, sumLeft, sumRight, *alongside, startSums)
+                            : runStaged<P> (n0, k, envelope, sumLeft, sumRight, *alongside, startSums);
 
         NothingAlongside nothing;
-        return runStaged<P> (n0, k, envelope, sumLeft, sumRight, nothing, startSums);
+        return wideForm ? runStagedWide<P> (n0, k, envelope, sumLeft, sumRight, nothing, startSums)
+                        : runStaged<P> (n0, k, envelope, sumLeft, sumRight, nothing, startSums);
     };
 
     switch (path())
