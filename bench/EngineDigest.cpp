@@ -3,7 +3,7 @@
 // and compare the lines. With --save DIR the outputs are also written as raw 32-bit floats; with
 // --compare DIR the new outputs are compared with saved ones (largest difference relative to the
 // output's peak, in dB) for a change that does alter the arithmetic. With --narrow the inner loops
-// run in their 128-bit forms even where the processor has AVX: the lines are the same either way.
+// run in their 128-bit forms even where the processor has AVX2: the lines are the same either way.
 //
 //   engine_digest [--narrow] [--save DIR | --compare DIR]
 #include "EchoEngine.h"

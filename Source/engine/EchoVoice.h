@@ -132,7 +132,7 @@ private:
     template <int P, typename Alongside>
     int runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& alongside, bool startSums) noexcept;
 
-    /** runStaged compiled for AVX (WideVectors.h): the same operations on each value, more of them
+    /** runStaged compiled for AVX2 (WideVectors.h): the same operations on each value, more of them
         per instruction where the loops vectorise. */
     template <int P, typename Alongside>
     int runStagedWide (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& alongside, bool startSums) noexcept;
