@@ -91,6 +91,14 @@ private:
     static void readStretchWide (PitchShifter& left, const float* const (&leftTaps)[2], float* leftOut,
                                  PitchShifter& right, const float* const (&rightTaps)[2], float* rightOut, int stretch) noexcept;
     void placeHead (int k, const LineView& line, int64_t n) noexcept;
+
+    /** reseedHead's search; Wide: compiled into runSearchWide, with the 256-bit forms (WideVectors.h). */
+    template <bool Wide>
+    void runSearch (int k, const LineView& line, int64_t n) noexcept;
+    void runSearchWide (int k, const LineView& line, int64_t n) noexcept;
+
+    /** The coarse candidates' distance penalties for the present centre, weight and sizes. */
+    void fillPenalties() noexcept;
     void gather (const LineView& line, int64_t first, int step, int count, float* out) const noexcept;
     double fineScore (const LineView& line, int64_t candidateStart, int64_t referenceStart, double inverseRootE) const noexcept;
     void fineScores (const LineView& line, int64_t firstStart, int64_t referenceStart, double inverseRootE, double (&out)[3]) const noexcept;
@@ -106,6 +114,12 @@ private:
 
     float candidates[scratchCapacity] {};
     float reference[scratchCapacity / 2] {};
+    double penalties[scratchCapacity] {};
+    struct
+    {
+        double centre = -1.0, weight = -1.0;
+        int search = -1, stride = -1;
+    } penaltiesFor; // what `penalties` were worked out for
 };
 
 } // namespace corvane

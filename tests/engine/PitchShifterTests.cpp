@@ -255,6 +255,47 @@ TEST (PitchShifter, FastSearchPicksTheSameOffsetsAsThePlainSearch)
     }
 }
 
+TEST (PitchShifter, SearchFollowsANewSetupOfTheSameShifter)
+{
+    // A voice slot taken over by a voice with another delay or pitch step, or a shifter given
+    // another distance weight: the searches that follow weigh their candidates for the new
+    // settings, as the plain search does.
+    const double sr = 48000.0;
+    const int delay = (int) std::lround (0.25 * sr);
+    const int64_t start = 321;
+    ShiftedLine line (sr, delay, 2 * delay, start);
+    for (int64_t n = start; n < start + delay + (int64_t) (0.6 * sr); ++n)
+        line.step (voicedAt (n, sr));
+
+    // A heavy distance weight first, so that the weights decide between the signal's periods.
+    PitchShifter searched = line.shifter;
+    searched.distancePenalty = 2.0;
+    searched.reseedHead (0, line.view, line.n);
+
+    struct Change
+    {
+        int delay;
+        double semitones, weight;
+    };
+    const auto sizes = grainSizesFor (sr);
+    for (const Change change : { Change { delay - 250, 0.75, 2.0 }, Change { delay + 131, 3.0, 2.0 }, Change { delay, 0.75, 0.0 } })
+    {
+        SCOPED_TRACE (testing::Message() << "delay " << change.delay << ", " << change.semitones << " semitones, weight " << change.weight);
+        int differing = 0;
+        for (int64_t n = line.n - (int64_t) (0.3 * sr); n <= line.n; n += 397)
+        {
+            PitchShifter fast = searched;
+            fast.setup (change.semitones, change.delay, sizes.grain, sizes.search, sizes.match, sizes.stride);
+            fast.distancePenalty = change.weight;
+            PitchShifter plain = fast;
+            fast.reseedHead (1, line.view, n);
+            plain.reseedHeadPlain (1, line.view, n);
+            differing += fast.headOffset[1] != plain.headOffset[1] ? 1 : 0;
+        }
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 namespace
 {
 // Each head read straight from its grain start: P = n - (offset - phase * rate), a cosine window and
