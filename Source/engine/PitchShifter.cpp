@@ -464,9 +464,10 @@ CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float
         im = _mm256_add_pd (_mm256_mul_pd (im, stepRe), _mm256_mul_pd (re, stepIm));
         re = nextRe;
 
+        // The carry picks the fraction less one by a blend: one operation where a mask takes three.
         const __m256d stepped = _mm256_add_pd (fractions, rates);
         const __m256d carry = _mm256_cmp_pd (stepped, one, _CMP_GE_OS);
-        fractions = _mm256_or_pd (_mm256_and_pd (carry, _mm256_sub_pd (stepped, one)), _mm256_andnot_pd (carry, stepped));
+        fractions = _mm256_blendv_pd (stepped, _mm256_sub_pd (stepped, one), carry);
         const int carries = _mm256_movemask_pd (carry);
         head[0] += 1 + (carries & 1);
         head[1] += 1 + ((carries >> 1) & 1);
