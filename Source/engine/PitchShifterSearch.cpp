@@ -125,7 +125,10 @@ namespace
 }
 
 // Copies count samples x(first), x(first + step), ... into out, stepping through the circular line
-// without a division per sample.
+// without a division per sample. Inline, so that the search's AVX2 form has its own copy.
+#if CORVANE_WIDE_VECTORS
+__attribute__ ((always_inline)) inline
+#endif
 void PitchShifter::gather (const LineView& line, int64_t first, int step, int count, float* out) const noexcept
 {
     int m = 0;
@@ -138,12 +141,26 @@ void PitchShifter::gather (const LineView& line, int64_t first, int step, int co
 
     const int size = line.size;
     int slot = wrapSlot (position, size);
+
+    // Up to the line's end in one loop without a test per sample (the common case: all of it).
+    const int before = std::min (count - m, (size - 1 - slot) / step + 1);
+    const float* from = line.samples + slot;
+    float* to = out + m;
+    if (step == 2) // 44.1 and 48 kHz: a stride the loop can be vectorised for
+        for (int i = 0; i < before; ++i)
+            to[i] = from[2 * i];
+    else
+        for (int i = 0; i < before; ++i)
+            to[i] = from[i * step];
+    m += before;
+    slot += before * step;
+
     for (; m < count; ++m)
     {
-        out[m] = line.samples[slot];
-        slot += step;
         while (slot >= size)
             slot -= size;
+        out[m] = line.samples[slot];
+        slot += step;
     }
 }
 
