@@ -83,6 +83,30 @@ namespace
 }
 #endif
 
+void GrainWindows::prepare (int grainLength)
+{
+    grain = grainLength < 2 ? 2 : (grainLength & ~1);
+    re.assign ((size_t) grain + 1, 0.0);
+    im.assign ((size_t) grain + 1, 0.0);
+    pairs.assign (2 * ((size_t) grain + 1), 0.0);
+
+    HannPhasor phasor;
+    phasor.reset (0, grain);
+    for (int p = 0; p <= grain; ++p)
+    {
+        re[(size_t) p] = phasor.re;
+        im[(size_t) p] = phasor.im;
+        phasor.next();
+    }
+    for (int p = 0; p <= grain; ++p)
+    {
+        // As the reads form them: 0.5 - 0.5 re.
+        const int q = (p + grain / 2) % grain;
+        pairs[2 * (size_t) p] = 0.5 - 0.5 * re[(size_t) p];
+        pairs[2 * (size_t) p + 1] = 0.5 - 0.5 * re[(size_t) q];
+    }
+}
+
 void HannPhasor::reset (int newPhase, int newLength) noexcept
 {
     constexpr double twoPi = 6.283185307179586476925286766559;
@@ -130,6 +154,7 @@ void PitchShifter::placeHead (int k, const LineView& line, int64_t n) noexcept
     const int64_t slot = readIndex[k] % line.size;
     readSlot[k] = (int) (slot < 0 ? slot + line.size : slot);
     window[k].reset (headPhase[k], grain);
+    fromGrainStart[k] = headPhase[k] == 0;
     nextSample[k] = n;
     placedSize = line.size;
 }
@@ -445,9 +470,9 @@ CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float
     const __m256d one = _mm256_set1_pd (1.0), half = _mm256_set1_pd (0.5);
     const __m256d two = _mm256_set1_pd (2.0), twoAndHalf = _mm256_set1_pd (2.5), oneAndHalf = _mm256_set1_pd (1.5);
 
-    // One sample of the four heads: each head's read under its window (left head 0, left head 1,
-    // right head 0, right head 1); the phasors, fractions and read addresses step on.
-    const auto next = [&] () CORVANE_WIDE_LAMBDA {
+    // One sample of the four heads: each head's read under its window w (left head 0, left head 1,
+    // right head 0, right head 1); the fractions and read addresses step on.
+    const auto next = [&] (__m256d w) CORVANE_WIDE_LAMBDA {
         // Four taps of each head; transposed, a holds every head's first tap, b its second, ...
         __m128 ta = _mm_loadu_ps (head[0]), tb = _mm_loadu_ps (head[1]), tc = _mm_loadu_ps (head[2]), td = _mm_loadu_ps (head[3]);
         _MM_TRANSPOSE4_PS (ta, tb, tc, td);
@@ -458,11 +483,6 @@ CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float
         const __m256d square = _mm256_add_pd (_mm256_mul_pd (oneAndHalf, _mm256_sub_pd (b, c)), _mm256_mul_pd (half, _mm256_sub_pd (d, a)));
         __m256d y = _mm256_mul_pd (_mm256_add_pd (cubic, _mm256_mul_pd (square, t)), t);
         y = _mm256_add_pd (_mm256_mul_pd (_mm256_add_pd (y, _mm256_mul_pd (half, _mm256_sub_pd (c, a))), t), b);
-
-        const __m256d w = _mm256_sub_pd (half, _mm256_mul_pd (half, re));
-        const __m256d nextRe = _mm256_sub_pd (_mm256_mul_pd (re, stepRe), _mm256_mul_pd (im, stepIm));
-        im = _mm256_add_pd (_mm256_mul_pd (im, stepRe), _mm256_mul_pd (re, stepIm));
-        re = nextRe;
 
         // The carry picks the fraction less one by a blend: one operation where a mask takes three.
         const __m256d stepped = _mm256_add_pd (fractions, rates);
@@ -477,28 +497,69 @@ CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float
         return _mm256_mul_pd (y, w);
     };
 
+    // The windows 0.5 - 0.5 re of the phasors, which step on.
+    const auto phasorWindows = [&] () CORVANE_WIDE_LAMBDA {
+        const __m256d w = _mm256_sub_pd (half, _mm256_mul_pd (half, re));
+        const __m256d nextRe = _mm256_sub_pd (_mm256_mul_pd (re, stepRe), _mm256_mul_pd (im, stepIm));
+        im = _mm256_add_pd (_mm256_mul_pd (im, stepRe), _mm256_mul_pd (re, stepIm));
+        re = nextRe;
+        return w;
+    };
+
+    // The same numbers from the table, where every head's phasor started at its grain's start and
+    // the heads stand half a grain apart, the left and right ones at the same phases: one load
+    // gives the two phases' windows, for both sides.
+    const GrainWindows* const table = left.windows;
+    const int g = left.grain, p0 = left.window[0].phase, p1 = left.window[1].phase;
+    const bool tabled = table != nullptr && right.windows == table && table->grain == g && right.grain == g
+                        && left.fromGrainStart[0] && left.fromGrainStart[1] && right.fromGrainStart[0] && right.fromGrainStart[1]
+                        && right.window[0].phase == p0 && right.window[1].phase == p1 && p1 == (p0 + g / 2) % g
+                        && p0 >= 0 && p0 + stretch <= g && p1 + stretch <= g;
+    const double* pair = tabled ? table->pairs.data() + 2 * (size_t) p0 : nullptr;
+    const auto tableWindows = [&] () CORVANE_WIDE_LAMBDA {
+        const __m256d w = _mm256_broadcast_pd (reinterpret_cast<const __m128d*> (pair));
+        pair += 2;
+        return w;
+    };
+
     // Each shifter's two heads summed, two samples at a time: the pairwise sums of samples i and
     // i + 1 come out as (left i, left i + 1, right i, right i + 1).
-    int i = 0;
-    for (; i + 2 <= stretch; i += 2)
-    {
-        const __m256d first = next();
-        const __m256d second = next();
-        const __m128 sums = _mm256_cvtpd_ps (_mm256_hadd_pd (first, second));
-        _mm_storel_pi (reinterpret_cast<__m64*> (leftOut + i), sums);
-        _mm_storeh_pi (reinterpret_cast<__m64*> (rightOut + i), sums);
-    }
-    if (i < stretch)
-    {
-        const __m256d yw = next();
-        const __m128 sums = _mm256_cvtpd_ps (_mm256_hadd_pd (yw, yw));
-        leftOut[i] = _mm_cvtss_f32 (sums);
-        rightOut[i] = _mm_cvtss_f32 (_mm_movehl_ps (sums, sums));
-    }
+    const auto readAll = [&] (auto&& windows) CORVANE_WIDE_LAMBDA {
+        int i = 0;
+        for (; i + 2 <= stretch; i += 2)
+        {
+            const __m256d first = next (windows());
+            const __m256d second = next (windows());
+            const __m128 sums = _mm256_cvtpd_ps (_mm256_hadd_pd (first, second));
+            _mm_storel_pi (reinterpret_cast<__m64*> (leftOut + i), sums);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (rightOut + i), sums);
+        }
+        if (i < stretch)
+        {
+            const __m256d yw = next (windows());
+            const __m128 sums = _mm256_cvtpd_ps (_mm256_hadd_pd (yw, yw));
+            leftOut[i] = _mm_cvtss_f32 (sums);
+            rightOut[i] = _mm_cvtss_f32 (_mm_movehl_ps (sums, sums));
+        }
+    };
 
     double reOut[4], imOut[4], fractionOut[4];
-    _mm256_storeu_pd (reOut, re);
-    _mm256_storeu_pd (imOut, im);
+    if (tabled)
+    {
+        readAll (tableWindows);
+        for (int k = 0; k < 4; ++k)
+        {
+            const size_t end = (size_t) ((k & 1) == 0 ? p0 : p1) + (size_t) stretch;
+            reOut[k] = table->re[end];
+            imOut[k] = table->im[end];
+        }
+    }
+    else
+    {
+        readAll (phasorWindows);
+        _mm256_storeu_pd (reOut, re);
+        _mm256_storeu_pd (imOut, im);
+    }
     _mm256_storeu_pd (fractionOut, fractions);
     for (int k = 0; k < 2; ++k)
     {

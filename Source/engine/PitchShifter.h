@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace corvane
 {
@@ -43,6 +44,19 @@ struct HannPhasor
     int length = 0;
 };
 
+/** A grain's window as a head's phasor steps it from the grain's start (HannPhasor reset to phase
+    0, then rotated one sample at a time): the same numbers every grain, so they are worked out once.
+    The 256-bit reads take them from here instead of rotating four phasors a sample. */
+struct GrainWindows
+{
+    /** For a shifter's grain length (even, 2 or more). Allocates. */
+    void prepare (int grainLength);
+
+    int grain = 0;
+    std::vector<double> re, im;  // the phasor at phases 0 .. grain
+    std::vector<double> pairs;   // at 2 p: the window at phase p and at phase (p + grain / 2) mod grain
+};
+
 /** Two-head granular pitch shifter reading a voice's delay line (the reverse gear). */
 class PitchShifter
 {
@@ -69,6 +83,10 @@ public:
     /** The same choice as reseedHead, computed sample by sample straight from the description of
         the search. Slow; kept as the reference the fast search is checked against. */
     void reseedHeadPlain (int k, const LineView& line, int64_t n) noexcept;
+
+    /** The windows of this grain length, shared by the voices of an engine; null: the phasors step
+        them. */
+    const GrainWindows* windows = nullptr;
 
     double rate = 0.0;
     double centreOffset = 0.0;
@@ -111,6 +129,7 @@ private:
     int readSlot[2] {};
     int64_t nextSample[2] { -1, -1 };
     int placedSize = 0;
+    bool fromGrainStart[2] {}; // the head's phasor was placed at phase 0: its values are those of `windows`
 
     float candidates[scratchCapacity] {};
     float reference[scratchCapacity / 2] {};

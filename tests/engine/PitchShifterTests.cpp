@@ -348,27 +348,33 @@ TEST (PitchShifter, RunsOfReadsGiveEachReadBitForBit)
     // two side by side over different lines; in the 128-bit form and, where the processor has it,
     // the 256-bit one. The lines start clean, or hold what an earlier voice left in them (which
     // is never heard: before the start is silence), and the voice starts at the engine's first
-    // sample or later.
+    // sample or later; the two side by side step their windows' phasors, or take the windows from
+    // a table made for their grain as an engine shares it among its voices.
     struct Case
     {
         double sr;
         int64_t start;
-        bool leftOver;
+        bool leftOver, sharedWindows;
     };
-    const Case cases[] = { { 44100.0, 98765, false }, { 96000.0, 98765, false }, { 44100.0, 98765, true }, { 48000.0, 0, true } };
+    const Case cases[] = { { 44100.0, 98765, false, false }, { 96000.0, 98765, false, true }, { 44100.0, 98765, true, true },
+                           { 48000.0, 0, true, false }, { 48000.0, 0, true, true } };
     for (bool wideAllowed : { false, true })
     for (const auto& c : cases)
     {
         wide::allow (wideAllowed);
         const double sr = c.sr;
         SCOPED_TRACE (testing::Message() << sr << (wide::inUse() ? " Hz, 256-bit" : " Hz, 128-bit") << ", start " << c.start
-                                         << (c.leftOver ? ", lines not clean" : ""));
+                                         << (c.leftOver ? ", lines not clean" : "") << (c.sharedWindows ? ", windows from a table" : ""));
         const int delay = (int) std::lround (0.25 * sr);
         const int lineSize = delay + (int) (0.05 * sr);
         const int64_t start = c.start;
         ShiftedLine one (sr, delay, lineSize, start), run (sr, delay, lineSize, start);
         ShiftedLine stepLeft (sr, delay, lineSize, start), stepRight (sr, delay, lineSize, start);
         ShiftedLine pairLeft (sr, delay, lineSize, start), pairRight (sr, delay, lineSize, start);
+        GrainWindows windows;
+        windows.prepare (grainSizesFor (sr).grain);
+        if (c.sharedWindows)
+            pairLeft.shifter.windows = pairRight.shifter.windows = &windows;
         if (c.leftOver)
             for (auto* line : { &one, &run, &stepLeft, &stepRight, &pairLeft, &pairRight })
                 for (size_t i = 0; i < line->buffer.size(); ++i)
