@@ -30,7 +30,8 @@ double Result::ratio (const std::vector<double>& unit, const std::vector<double>
         return NAN;
     std::vector<double> ratios;
     for (size_t r = 0; r < unit.size() && r < peer.size() && r < floor.size(); ++r)
-        ratios.push_back ((unit[r] - floor[r]) / (peer[r] - floor[r]));
+        if (! std::isnan (unit[r] + peer[r] + floor[r])) // a failed run
+            ratios.push_back ((unit[r] - floor[r]) / (peer[r] - floor[r]));
     return median (ratios);
 }
 
@@ -38,9 +39,13 @@ namespace
 {
     double figureOf (const std::vector<double>& rounds, Figure figure)
     {
-        if (rounds.empty())
+        std::vector<double> ran;
+        for (const double v : rounds)
+            if (! std::isnan (v))
+                ran.push_back (v);
+        if (ran.empty())
             return NAN;
-        return figure == Figure::best ? *std::min_element (rounds.begin(), rounds.end()) : median (rounds);
+        return figure == Figure::best ? *std::min_element (ran.begin(), ran.end()) : median (ran);
     }
 
     struct Peer

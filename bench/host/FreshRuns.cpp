@@ -45,7 +45,8 @@ namespace
         int gear = 0;
         int block = 512;
         std::string signal;
-        std::vector<Run> runs; // one per round
+        std::vector<Run> runs; // one per round (NaN figures where a run failed, so rounds stay aligned)
+        bool missing = false;  // its first run failed: the plug-in is not there
     };
 
     Run runChild (const Job& job, const Options& o)
@@ -101,7 +102,8 @@ namespace
     {
         std::vector<double> v;
         for (const auto& r : runs)
-            v.push_back (r.*field);
+            if (r.ok)
+                v.push_back (r.*field);
         return median (v);
     }
 }
@@ -144,11 +146,15 @@ int measureFresh (const Options& o)
         for (size_t i = 0; i < jobs.size(); ++i)
         {
             auto& job = jobs[(i + (size_t) r) % jobs.size()];
+            if (job.missing)
+                continue;
             job.runs.push_back (runChild (job, o));
             if (! job.runs.back().ok)
             {
-                std::fprintf (stderr, "  %s at block %d: the run failed (plug-in missing?)\n", job.label.c_str(), job.block);
-                job.runs.pop_back();
+                std::fprintf (stderr, "  %s at block %d: the run failed%s\n", job.label.c_str(), job.block,
+                              job.runs.size() == 1 ? " (plug-in missing?): skipped" : "");
+                job.missing = job.runs.size() == 1;
+                job.runs.back().msPerSecond = NAN;
             }
         }
         std::fprintf (stderr, "  round %d of %d done\n", r + 1, o.rounds);
@@ -167,7 +173,7 @@ int measureFresh (const Options& o)
             std::printf ("  %-30s %8s %8s %8s %8s\n", "", "ms/s", "setup", "faults", "moves");
             for (const auto& job : jobs)
             {
-                if (job.block != block || job.signal != signal || job.runs.empty())
+                if (job.block != block || job.signal != signal || job.missing)
                     continue;
                 auto& rounds = *result.roundsOf (job.role, job.build, job.gear);
                 for (const auto& run : job.runs)
