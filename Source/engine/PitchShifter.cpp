@@ -442,6 +442,23 @@ void PitchShifter::readRun (const LineView& line, int64_t n0, int count, float* 
 #if CORVANE_SHIFTER_SSE2 && CORVANE_WIDE_VECTORS
 namespace
 {
+    /** How far each of four heads steps, 1 or 2 samples, for each pattern of carries (bit k set:
+        head k carried): a row per pattern, so that the heads step by a load and an add each. */
+    struct HeadSteps
+    {
+        alignas (32) int64_t rows[16][4] {};
+
+        constexpr HeadSteps()
+        {
+            for (int pattern = 0; pattern < 16; ++pattern)
+                for (int k = 0; k < 4; ++k)
+                    rows[pattern][k] = 1 + ((pattern >> k) & 1);
+        }
+
+        const int64_t* operator[] (int pattern) const noexcept { return rows[pattern]; }
+    };
+    constexpr HeadSteps headSteps;
+
     /** Left head 0, left head 1, right head 0, right head 1 in lanes 0 to 3. */
     CORVANE_WIDE inline __m256d lanes (double l0, double l1, double r0, double r1) noexcept
     {
@@ -488,11 +505,11 @@ CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float
         const __m256d stepped = _mm256_add_pd (fractions, rates);
         const __m256d carry = _mm256_cmp_pd (stepped, one, _CMP_GE_OS);
         fractions = _mm256_blendv_pd (stepped, _mm256_sub_pd (stepped, one), carry);
-        const int carries = _mm256_movemask_pd (carry);
-        head[0] += 1 + (carries & 1);
-        head[1] += 1 + ((carries >> 1) & 1);
-        head[2] += 1 + ((carries >> 2) & 1);
-        head[3] += 1 + (carries >> 3);
+        const int64_t* const steps = headSteps[_mm256_movemask_pd (carry)];
+        head[0] += steps[0];
+        head[1] += steps[1];
+        head[2] += steps[2];
+        head[3] += steps[3];
 
         return _mm256_mul_pd (y, w);
     };
