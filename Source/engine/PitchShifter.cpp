@@ -528,10 +528,11 @@ CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float
     // gives the two phases' windows, for both sides.
     const GrainWindows* const table = left.windows;
     const int g = left.grain, p0 = left.window[0].phase, p1 = left.window[1].phase;
+    const int halfAhead = p0 + g / 2 < g ? p0 + g / 2 : p0 + g / 2 - g; // (p0 + g / 2) mod g, for 0 <= p0 < g
     const bool tabled = table != nullptr && right.windows == table && table->grain == g && right.grain == g
                         && left.fromGrainStart[0] && left.fromGrainStart[1] && right.fromGrainStart[0] && right.fromGrainStart[1]
-                        && right.window[0].phase == p0 && right.window[1].phase == p1 && p1 == (p0 + g / 2) % g
-                        && p0 >= 0 && p0 + stretch <= g && p1 + stretch <= g;
+                        && right.window[0].phase == p0 && right.window[1].phase == p1 && p0 >= 0 && p1 == halfAhead
+                        && p0 + stretch <= g && p1 + stretch <= g;
     const double* pair = tabled ? table->pairs.data() + 2 * (size_t) p0 : nullptr;
     const auto tableWindows = [&] () CORVANE_WIDE_LAMBDA {
         const __m256d w = _mm256_broadcast_pd (reinterpret_cast<const __m128d*> (pair));
