@@ -141,6 +141,20 @@ private:
     const VoiceContext* context = nullptr;
     int shifterReach = 0; // a pitched voice's: how much nearer than the delay its shifters read
 
+    // A pitched voice's shifters read ahead of the samples being run: what they give for a sample
+    // depends only on the lines as far as that sample less the delay and their reach, which is
+    // written already for as long a stretch as a piece may be. So they run in stretches of up to
+    // aheadCapacity samples whatever the chunk length, and the setting up of their loops is paid
+    // once a stretch rather than once a chunk. ahead[c][i] is sample aheadFrom + i.
+    static constexpr int aheadCapacity = 1024;
+    std::vector<float> ahead[2];
+    int64_t aheadFrom = 0;
+    int aheadCount = 0;
+
+    /** The shifters' outputs for samples first .. first + m - 1 in `ahead`, read on from where
+        they are; longest: how far ahead of `first` they may read. */
+    void readAhead (int64_t first, int m, int longest) noexcept;
+
     // Between chunk runs the filters' states stay in the form the chunk form runs them in; the
     // sample-by-sample form and a new start hand them back to highPass and lowPass.
     FilterCascade<1> monoFilters;

@@ -187,10 +187,9 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
         const float* readR = line1 + c.read;
         if constexpr (isPitched)
         {
-            const LineView left { line0, lineSize, start }, right { line1, lineSize, start };
-            PitchShifter::readRuns (shifters[0], left, backL, shifters[1], right, backR, first, m);
-            readL = backL;
-            readR = backR;
+            readAhead (first, m, longest);
+            readL = ahead[0].data() + (first - aheadFrom);
+            readR = ahead[1].data() + (first - aheadFrom);
         }
         else if (first - d < start)
         {
@@ -353,6 +352,33 @@ template <int P, typename Alongside>
 CORVANE_WIDE int EchoVoice::runStagedWide (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& steps, bool startSums) noexcept
 {
     return runStaged<P> (n0, k, envelope, sumLeft, sumRight, steps, startSums);
+}
+
+void EchoVoice::readAhead (int64_t first, int m, int longest) noexcept
+{
+    const int64_t end = aheadFrom + aheadCount;
+    if (first >= aheadFrom && first + m <= end)
+        return;
+
+    // What is read already from `first` on moves to the front; the shifters go on from the end.
+    // (Runs that skip samples, which the engine never makes, start afresh at `first`.)
+    float* const left = ahead[0].data();
+    float* const right = ahead[1].data();
+    int kept = 0;
+    if (first >= aheadFrom && first < end)
+    {
+        kept = (int) (end - first);
+        std::copy (left + (first - aheadFrom), left + (first - aheadFrom) + kept, left);
+        std::copy (right + (first - aheadFrom), right + (first - aheadFrom) + kept, right);
+    }
+
+    // As far as a piece may reach, and never short of this piece.
+    const int total = std::min (longest, (int) ahead[0].size());
+    const auto& ctx = *context;
+    const LineView leftLine { lines[0].data(), ctx.lineSize, startSample }, rightLine { lines[1].data(), ctx.lineSize, startSample };
+    PitchShifter::readRuns (shifters[0], leftLine, left + kept, shifters[1], rightLine, right + kept, first + kept, total - kept);
+    aheadFrom = first;
+    aheadCount = total;
 }
 
 int EchoVoice::processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,
