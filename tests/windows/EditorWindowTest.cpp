@@ -3,6 +3,7 @@
 
 #include "FaceOnScreen.h"
 #include "HostedPlugins.h"
+#include "UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ TEST (WindowsDesktop, VstEditorShowsTheFaceAndEveryGearTheHostSets)
 
     const auto area = editor->getScreenBounds();
     ASSERT_EQ (area, juce::Rectangle<int> (40, 40, 1080, 720));
+    userinput::moveTo (area.getBottomRight() + juce::Point<int> (20, 20)); // no pointer over the face
 
     // The editor opens at N; then the host moves the gear as its automation does, and the window
     // must show the stick in each gear (under Wine, only the editor's repaint pump gets it there).

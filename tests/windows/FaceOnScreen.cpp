@@ -14,18 +14,19 @@ namespace
 constexpr int levels = 8;
 
 /** How close a screenshot must come to the Linux picture. Measured under Wine 8 on Xvfb, the
-    editor's window showed the Linux pictures all but exactly: at most 0.0004 levels on average,
-    and not one pixel beyond 8 levels, over the face and where the stick moved. A window that
-    missed a repaint is 3 to 4 levels off over the face, with 7 % of its pixels beyond the limit,
-    and off in every pixel where the stick moved. */
+    windows showed the Linux pictures all but exactly: at most 0.0004 levels on average, and not
+    one pixel beyond 8 levels, over the face and where the stick moved. The limits take the
+    settled stick only: the last frame before the stick came to rest was 0.33 levels and 0.33 %
+    of the pixels off where it moved. A window that missed a repaint is 3 to 4 levels off over the
+    face, with 7 % of its pixels beyond the limit, and off in every pixel where the stick moved. */
 struct Closeness
 {
     double meanLevels;
     double shareOver;
 };
 
-constexpr Closeness faceMatch { 0.25, 0.002 };
-constexpr Closeness changeMatch { 0.5, 0.005 };
+constexpr Closeness faceMatch { 0.1, 0.0005 };
+constexpr Closeness changeMatch { 0.1, 0.001 };
 
 bool within (const pictures::Difference& d, Closeness limit)
 {

@@ -3,12 +3,14 @@
 
 #include "FaceOnScreen.h"
 #include "ProgramWindow.h"
-#include "ScreenPixels.h"
 #include "UserInput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
 
 namespace
 {
@@ -136,8 +138,10 @@ TEST (WindowsDesktop, StandaloneShowsTheFaceTakesAClickAndAKeyAndClosesWithinTwo
     }
 
     // Closed as its close button closes it, the Standalone saves its state and ends.
+    const auto closingMs = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (corvane.close());
     ASSERT_TRUE (corvane.waitForExit (2000)) << "still running 2 s after its window was closed";
+    std::cout << "ended " << juce::Time::getMillisecondCounter() - closingMs << " ms after its window was closed" << std::endl;
     EXPECT_EQ (corvane.exitCode(), 0u);
 
     const auto saved = savedParameters (settings.file);
