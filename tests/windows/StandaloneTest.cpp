@@ -21,7 +21,10 @@ struct FreshSettings
 {
     FreshSettings()
     {
-        if (file.existsAsFile())
+        // A file set aside by a run that was interrupted is the one to put back.
+        if (setAside.existsAsFile())
+            file.deleteFile();
+        else if (file.existsAsFile())
             file.moveFileTo (setAside);
     }
 
