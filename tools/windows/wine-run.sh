@@ -32,7 +32,15 @@ fi
 # output until they close, as CTest does, would wait for them). So the server is started here,
 # apart, to linger for a while between the programs that follow one another, and the services with
 # it (wineboot), on no pipes of the caller's.
+# A server lingering from a session on another X display (or none) would put this program's
+# windows on that one's desktop: end it first.
+display=${DISPLAY:-none}
+if [ "$(cat "$prefix/.corvane-display" 2>/dev/null)" != "$display" ]; then
+    /usr/lib/wine/wineserver -k 2>/dev/null || true
+    /usr/lib/wine/wineserver -w 2>/dev/null || true
+fi
 if /usr/lib/wine/wineserver -p30 </dev/null >/dev/null 2>&1; then
+    echo "$display" >"$prefix/.corvane-display"
     "$wine" wineboot </dev/null >/dev/null 2>&1 || true
 fi
 
