@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "HostedPlugins.h"
 
 #include <cmath>
@@ -10,14 +11,6 @@
 namespace
 {
 using namespace hosted;
-
-using Loader = std::unique_ptr<juce::AudioPluginInstance> (*)();
-
-struct Format
-{
-    const char* name;
-    Loader load;
-};
 
 class HostedGears : public ::testing::TestWithParam<Format>
 {
@@ -69,7 +62,6 @@ int firstSound (const std::vector<float>& x, int from)
     return -1;
 }
 
-std::string formatName (const ::testing::TestParamInfo<Format>& info) { return info.param.name; }
 } // namespace
 
 // An impulse through Send (echoes only): the first sound on each side is the first echo.
@@ -185,10 +177,5 @@ TEST_P (HostedGears, EnteringAndLeavingNFadeOver25Milliseconds)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedGears,
-                          ::testing::Values (Format { "VST3", [] { return loadVst3(); } }
-                                            #if JUCE_PLUGINHOST_LV2
-                                             , Format { "LV2", [] { return loadLv2(); } }
-                                            #endif
-                                             ),
-                          formatName);
+INSTANTIATE_TEST_SUITE_P (Formats, HostedGears, ::testing::ValuesIn (hostedFormats()),
+                          casenames::by ([] (const Format& format) { return format.name; }));

@@ -7,19 +7,6 @@ namespace
 {
 using namespace hosted;
 
-using Loader = std::unique_ptr<juce::AudioPluginInstance> (*)();
-
-struct Format
-{
-    const char* name;
-    Loader load;
-};
-
-void PrintTo (const Format& format, std::ostream* os)
-{
-    *os << format.name;
-}
-
 class HostedPlugin : public ::testing::TestWithParam<Format>
 {
 };
@@ -91,12 +78,7 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHost)
     EXPECT_NEAR (parameterNamed (*restored, "Blend")->getValue(), 0.3f, 0.002f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin,
-                          ::testing::Values (Format { "VST3", [] { return loadVst3(); } }
-                                            #if JUCE_PLUGINHOST_LV2
-                                             , Format { "LV2", [] { return loadLv2(); } }
-                                            #endif
-                                             ),
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (hostedFormats()),
                           casenames::by ([] (const Format& format) { return format.name; }));
 
 TEST (HostedVst3, DamagedStateChunksNeverCrashTheHost)

@@ -29,6 +29,27 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadLv2()
 }
 #endif
 
+/** A plug-in format this build makes, as the tests that run on each of them take it. */
+struct Format
+{
+    const char* name;
+    std::unique_ptr<juce::AudioPluginInstance> (*load)();
+};
+
+inline void PrintTo (const Format& format, std::ostream* os) { *os << format.name; }
+
+/** The formats this build makes that the framework's host here can load: the VST3, and the LV2
+    where the framework hosts LV2 (not on Windows). */
+inline std::vector<Format> hostedFormats()
+{
+    return {
+        { "VST3", [] { return loadVst3(); } },
+       #if JUCE_PLUGINHOST_LV2
+        { "LV2", [] { return loadLv2(); } },
+       #endif
+    };
+}
+
 /** A transport that is playing at a tempo the test may change between blocks. */
 struct TempoHead final : juce::AudioPlayHead
 {
