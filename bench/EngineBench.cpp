@@ -141,7 +141,7 @@ int main (int argc, char** argv)
                      (double) engine.memoryBytes() / (1024.0 * 1024.0), engine.memoryBytes());
     }
 
-    // --narrow: the 128-bit forms of the inner loops even where the processor has AVX, to compare.
+    // --narrow: the 128-bit forms of the inner loops even where the processor has AVX2, to compare.
     for (int i = 1; i < argc; ++i)
         if (std::strcmp (argv[i], "--narrow") == 0)
         {
@@ -150,7 +150,7 @@ int main (int argc, char** argv)
             --argc;
             break;
         }
-    std::printf ("Inner loops: %s\n", corvane::wide::inUse() ? "256-bit (AVX)" : "128-bit (SSE2)");
+    std::printf ("Inner loops: %s\n", corvane::wide::inUse() ? "256-bit (AVX2)" : "128-bit (SSE2)");
 
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

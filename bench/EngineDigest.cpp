@@ -2,10 +2,12 @@
 // meant to leave the arithmetic alone can be checked to be bit-identical: run it before and after
 // and compare the lines. With --save DIR the outputs are also written as raw 32-bit floats; with
 // --compare DIR the new outputs are compared with saved ones (largest difference relative to the
-// output's peak, in dB) for a change that does alter the arithmetic.
+// output's peak, in dB) for a change that does alter the arithmetic. With --narrow the inner loops
+// run in their 128-bit forms even where the processor has AVX2: the lines are the same either way.
 //
-//   engine_digest [--save DIR | --compare DIR]
+//   engine_digest [--narrow] [--save DIR | --compare DIR]
 #include "EchoEngine.h"
+#include "WideVectors.h"
 
 #include <pmmintrin.h>
 #include <xmmintrin.h>
@@ -130,10 +132,11 @@ int main (int argc, char** argv)
     _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
 
     std::string save, compare;
-    for (int i = 1; i + 1 < argc; i += 2)
+    for (int i = 1; i < argc; ++i)
     {
-        if (std::strcmp (argv[i], "--save") == 0) save = argv[i + 1];
-        if (std::strcmp (argv[i], "--compare") == 0) compare = argv[i + 1];
+        if (std::strcmp (argv[i], "--narrow") == 0) corvane::wide::allow (false);
+        if (i + 1 < argc && std::strcmp (argv[i], "--save") == 0) save = argv[++i];
+        if (i + 1 < argc && std::strcmp (argv[i], "--compare") == 0) compare = argv[++i];
     }
 
     for (const auto& scene : scenes())

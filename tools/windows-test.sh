@@ -15,4 +15,8 @@ cmake --build "$linux" -j"$(nproc)" --target corvane-render face_screenshots
 build=${CORVANE_WINDOWS_BUILD_DIR:-build-windows}/corvane
 cmake --build "$build" -j"$(nproc)"
 
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$build" --output-on-failure -j1
+status=0
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$build" --output-on-failure -j1 || status=$?
+# The tests' Wine server lingers between tests: end it with them.
+WINEPREFIX="$(cd "$build" && pwd)/wine" /usr/lib/wine/wineserver -k 2>/dev/null || true
+exit $status

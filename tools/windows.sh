@@ -22,6 +22,7 @@ root=${CORVANE_WINDOWS_BUILD_DIR:-build-windows}
 mkdir -p "$root"
 root=$(cd "$root" && pwd)
 build="$root/corvane"
+linux=$(realpath -m "${CORVANE_BUILD_DIR:-build}") # the Linux build the tests compare with
 
 bash tools/windows/deps.sh "$root/sysroot"
 
@@ -31,7 +32,7 @@ cmake -S . -B "$build" \
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
     -DCMAKE_BUILD_TYPE=Release \
     -DCORVANE_BUILD_BENCHMARKS=OFF \
-    -DCORVANE_LINUX_BUILD_DIR="$(pwd)/${CORVANE_BUILD_DIR:-build}"
+    -DCORVANE_LINUX_BUILD_DIR="$linux"
 cmake --build "$build" -j"$(nproc)" --target Corvane_VST3 Corvane_Standalone corvane-render
 
 cpack --config "$build/CPackConfig.cmake" -B "$build/package"

@@ -1,4 +1,5 @@
 #include "EchoEngine.h"
+#include "WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +19,8 @@ namespace
 
     /** The mono input (left alone for a mono input, else the mean of the two sides), non-finite
         samples as 0, and its levels in dB for the follower. */
-    void monoAndLevels (const float* left, const float* right, bool monoInput, float* __restrict mono,
-                        float* __restrict levels, int count) noexcept
+    inline void monoAndLevelsLoop (const float* left, const float* right, bool monoInput, float* __restrict mono,
+                                   float* __restrict levels, int count) noexcept
     {
         if (monoInput)
         {
@@ -41,9 +42,9 @@ namespace
         }
     }
 
-    void mixSettled (float* left, float* right, int inCh,
-                     const float* __restrict sumL, const float* __restrict sumR, int count,
-                     float dry, float wet) noexcept
+    inline void mixSettledLoop (float* left, float* right, int inCh,
+                                const float* __restrict sumL, const float* __restrict sumR, int count,
+                                float dry, float wet) noexcept
     {
         if (inCh > 1)
         {
@@ -64,6 +65,40 @@ namespace
                 right[j] = dry * in + wet * sumR[j];
             }
         }
+    }
+
+    // Each loop also compiled for AVX2, chosen at run time (WideVectors.h): the same operations on
+    // each sample, eight at a time.
+#if CORVANE_WIDE_VECTORS
+    CORVANE_WIDE void monoAndLevelsWide (const float* left, const float* right, bool monoInput, float* mono, float* levels, int count) noexcept
+    {
+        monoAndLevelsLoop (left, right, monoInput, mono, levels, count);
+    }
+
+    CORVANE_WIDE void mixSettledWide (float* left, float* right, int inCh, const float* sumL, const float* sumR, int count,
+                                      float dry, float wet) noexcept
+    {
+        mixSettledLoop (left, right, inCh, sumL, sumR, count, dry, wet);
+    }
+#endif
+
+    void monoAndLevels (const float* left, const float* right, bool monoInput, float* mono, float* levels, int count) noexcept
+    {
+#if CORVANE_WIDE_VECTORS
+        if (wide::inUse())
+            return monoAndLevelsWide (left, right, monoInput, mono, levels, count);
+#endif
+        monoAndLevelsLoop (left, right, monoInput, mono, levels, count);
+    }
+
+    void mixSettled (float* left, float* right, int inCh, const float* sumL, const float* sumR, int count,
+                     float dry, float wet) noexcept
+    {
+#if CORVANE_WIDE_VECTORS
+        if (wide::inUse())
+            return mixSettledWide (left, right, inCh, sumL, sumR, count, dry, wet);
+#endif
+        mixSettledLoop (left, right, inCh, sumL, sumR, count, dry, wet);
     }
 } // namespace
 
@@ -92,6 +127,8 @@ void EchoEngine::prepare (double newSampleRate, int chunk)
     matchLength = (int) std::max (1L, std::lround (0.0058 * sr));
     matchStride = (int) std::max (1L, std::lround (sr / 22050.0));
 
+    grainWindows.prepare (grainLength);
+
     context.inputRing = inputRing.data();
     context.ringSize = ringSize;
     context.lineSize = lineSize;
@@ -101,6 +138,7 @@ void EchoEngine::prepare (double newSampleRate, int chunk)
     context.matchLength = matchLength;
     context.matchStride = matchStride;
     context.sampleRate = sr;
+    context.grainWindows = &grainWindows;
     context.scratch = voiceScratch.data();
     context.scratchLength = maxChunk;
 
@@ -342,6 +380,7 @@ std::size_t EchoEngine::memoryBytes() const noexcept
     std::size_t bytes = sizeof (*this) - sizeof (voices);
     bytes += (monoScratch.capacity() + inputRing.capacity() + envelopeScratch.capacity()
               + wetLeft.capacity() + wetRight.capacity() + voiceScratch.capacity()) * sizeof (float);
+    bytes += (grainWindows.re.capacity() + grainWindows.im.capacity() + grainWindows.pairs.capacity()) * sizeof (double);
     for (const auto& voice : voices)
         bytes += voice.memoryBytes();
     return bytes;

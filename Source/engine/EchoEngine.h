@@ -76,6 +76,7 @@ public:
     std::vector<float> envelopeScratch;
     std::vector<float> wetLeft, wetRight;
     std::vector<float> voiceScratch; // working lanes of the voice being run
+    GrainWindows grainWindows;       // the pitched voices' grain windows
     VoiceContext context;
 
     // Values that follow from the tempo, the gear and the blend, kept from chunk to chunk while

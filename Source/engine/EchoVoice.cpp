@@ -14,6 +14,8 @@ void EchoVoice::prepare (const VoiceContext& ctx)
     context = &ctx;
     for (auto& line : lines)
         line.assign ((std::size_t) ctx.lineSize, 0.0f);
+    for (auto& a : ahead)
+        a.assign ((std::size_t) std::max (aheadCapacity, ctx.scratchLength), 0.0f);
 
     inputDiffuser.prepare (0.005, 0.5f, ctx.sampleRate);
     sideDecorrelator.prepare (0.0127, 0.2f, ctx.sampleRate);
@@ -46,7 +48,10 @@ void EchoVoice::start (int gear, double bpm, int64_t now) noexcept
     if (pitched)
     {
         for (auto& shifter : shifters)
+        {
             shifter.setup (row.semitones, delaySamples, ctx.grainLength, ctx.searchLength, ctx.matchLength, ctx.matchStride);
+            shifter.windows = ctx.grainWindows;
+        }
 
         // How much nearer than the delay the shifters may read or search: their heads stay within
         // half the search span and a grain's drift of the centre offset, plus the match window and
@@ -56,6 +61,8 @@ void EchoVoice::start (int gear, double bpm, int64_t now) noexcept
     }
 
     startSample = now;
+    aheadFrom = now;
+    aheadCount = 0;
     cursorSample = -1;
     filtersHeld = false;
     silentRun = 0;
@@ -174,8 +181,19 @@ void EchoVoice::run (int64_t n0, int k, const float* envelope, float* sumLeft, f
             float rl = 0.0f, rr = 0.0f;
             if constexpr (P == crossCoupledPitched)
             {
-                rl = shifters[0].read (LineView { line0, ctx.lineSize, start }, n);
-                rr = shifters[1].read (LineView { line1, ctx.lineSize, start }, n);
+                if (n >= aheadFrom && n < aheadFrom + aheadCount)
+                {
+                    // Already read ahead by a chunk run.
+                    rl = ahead[0][(std::size_t) (n - aheadFrom)];
+                    rr = ahead[1][(std::size_t) (n - aheadFrom)];
+                }
+                else
+                {
+                    rl = shifters[0].read (LineView { line0, ctx.lineSize, start }, n);
+                    rr = shifters[1].read (LineView { line1, ctx.lineSize, start }, n);
+                    aheadFrom = n + 1;
+                    aheadCount = 0;
+                }
             }
             else if (n - d >= start)
             {
@@ -293,7 +311,7 @@ void EchoVoice::processSample (int64_t n, float envelope, float& sumLeft, float&
 
 std::size_t EchoVoice::memoryBytes() const noexcept
 {
-    return sizeof (*this) + (lines[0].capacity() + lines[1].capacity()) * sizeof (float)
+    return sizeof (*this) + (lines[0].capacity() + lines[1].capacity() + ahead[0].capacity() + ahead[1].capacity()) * sizeof (float)
          + inputDiffuser.memoryBytes() + sideDecorrelator.memoryBytes() + blurA.memoryBytes() + blurB.memoryBytes();
 }
 

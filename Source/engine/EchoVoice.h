@@ -24,6 +24,7 @@ struct VoiceContext
     int matchLength = 1;
     int matchStride = 1;
     double sampleRate = 44100.0;
+    const GrainWindows* grainWindows = nullptr; // the pitch shifters' windows for grainLength
     float* scratch = nullptr;     // scratchLanes x scratchLength floats, reused by each voice in turn
     int scratchLength = 0;
     static constexpr int scratchLanes = 8;
@@ -132,8 +133,27 @@ private:
     template <int P, typename Alongside>
     int runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& alongside, bool startSums) noexcept;
 
+    /** runStaged compiled for AVX2 (WideVectors.h): the same operations on each value, more of them
+        per instruction where the loops vectorise. */
+    template <int P, typename Alongside>
+    int runStagedWide (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& alongside, bool startSums) noexcept;
+
     const VoiceContext* context = nullptr;
     int shifterReach = 0; // a pitched voice's: how much nearer than the delay its shifters read
+
+    // A pitched voice's shifters read ahead of the samples being run: what they give for a sample
+    // depends only on the lines as far as that sample less the delay and their reach, which is
+    // written already for as long a stretch as a piece may be. So they run in stretches of up to
+    // aheadCapacity samples whatever the chunk length, and the setting up of their loops is paid
+    // once a stretch rather than once a chunk. ahead[c][i] is sample aheadFrom + i.
+    static constexpr int aheadCapacity = 1024;
+    std::vector<float> ahead[2];
+    int64_t aheadFrom = 0;
+    int aheadCount = 0;
+
+    /** The shifters' outputs for samples first .. first + m - 1 in `ahead`, read on from where
+        they are; longest: how far ahead of `first` they may read. */
+    void readAhead (int64_t first, int m, int longest) noexcept;
 
     // Between chunk runs the filters' states stay in the form the chunk form runs them in; the
     // sample-by-sample form and a new start hand them back to highPass and lowPass.

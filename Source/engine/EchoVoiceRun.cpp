@@ -4,6 +4,7 @@
 
 #include "FilterCascade.h"
 #include "VoiceKernels.h"
+#include "WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +77,9 @@ namespace
 // stage reads and writes them in place, and no longer than the delay (no longer than the pitch
 // shifters' nearest reach for a pitched voice): everything a piece reads back was written before it.
 template <int P, typename Alongside>
+#if CORVANE_WIDE_VECTORS
+__attribute__ ((always_inline)) inline
+#endif
 int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& steps, bool startSums) noexcept
 {
     constexpr bool isPitched = P == crossCoupledPitched;
@@ -183,10 +187,9 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
         const float* readR = line1 + c.read;
         if constexpr (isPitched)
         {
-            const LineView left { line0, lineSize, start }, right { line1, lineSize, start };
-            PitchShifter::readRuns (shifters[0], left, backL, shifters[1], right, backR, first, m);
-            readL = backL;
-            readR = backR;
+            readAhead (first, m, longest);
+            readL = ahead[0].data() + (first - aheadFrom);
+            readR = ahead[1].data() + (first - aheadFrom);
         }
         else if (first - d < start)
         {
@@ -345,16 +348,52 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
     return ran;
 }
 
+template <int P, typename Alongside>
+CORVANE_WIDE int EchoVoice::runStagedWide (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& steps, bool startSums) noexcept
+{
+    return runStaged<P> (n0, k, envelope, sumLeft, sumRight, steps, startSums);
+}
+
+void EchoVoice::readAhead (int64_t first, int m, int longest) noexcept
+{
+    const int64_t end = aheadFrom + aheadCount;
+    if (first >= aheadFrom && first + m <= end)
+        return;
+
+    // What is read already from `first` on moves to the front; the shifters go on from the end.
+    // (Runs that skip samples, which the engine never makes, start afresh at `first`.)
+    float* const left = ahead[0].data();
+    float* const right = ahead[1].data();
+    int kept = 0;
+    if (first >= aheadFrom && first < end)
+    {
+        kept = (int) (end - first);
+        std::copy (left + (first - aheadFrom), left + (first - aheadFrom) + kept, left);
+        std::copy (right + (first - aheadFrom), right + (first - aheadFrom) + kept, right);
+    }
+
+    // As far as a piece may reach, and never short of this piece.
+    const int total = std::min (longest, (int) ahead[0].size());
+    const auto& ctx = *context;
+    const LineView leftLine { lines[0].data(), ctx.lineSize, startSample }, rightLine { lines[1].data(), ctx.lineSize, startSample };
+    PitchShifter::readRuns (shifters[0], leftLine, left + kept, shifters[1], rightLine, right + kept, first + kept, total - kept);
+    aheadFrom = first;
+    aheadCount = total;
+}
+
 int EchoVoice::processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,
                            VoiceFollower::Steps* alongside, bool startSums) noexcept
 {
+    const bool wideForm = wide::inUse();
     const auto staged = [&] (auto pathConstant) {
         constexpr int P = decltype (pathConstant)::value;
         if (alongside != nullptr)
-            return runStaged<P> (n0, k, envelope, sumLeft, sumRight, *alongside, startSums);
+            return wideForm ? runStagedWide<P> (n0, k, envelope, sumLeft, sumRight, *alongside, startSums)
+                            : runStaged<P> (n0, k, envelope, sumLeft, sumRight, *alongside, startSums);
 
         NothingAlongside nothing;
-        return runStaged<P> (n0, k, envelope, sumLeft, sumRight, nothing, startSums);
+        return wideForm ? runStagedWide<P> (n0, k, envelope, sumLeft, sumRight, nothing, startSums)
+                        : runStaged<P> (n0, k, envelope, sumLeft, sumRight, nothing, startSums);
     };
 
     switch (path())

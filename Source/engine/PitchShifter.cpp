@@ -83,6 +83,30 @@ namespace
 }
 #endif
 
+void GrainWindows::prepare (int grainLength)
+{
+    grain = grainLength < 2 ? 2 : (grainLength & ~1);
+    re.assign ((size_t) grain + 1, 0.0);
+    im.assign ((size_t) grain + 1, 0.0);
+    pairs.assign (2 * ((size_t) grain + 1), 0.0);
+
+    HannPhasor phasor;
+    phasor.reset (0, grain);
+    for (int p = 0; p <= grain; ++p)
+    {
+        re[(size_t) p] = phasor.re;
+        im[(size_t) p] = phasor.im;
+        phasor.next();
+    }
+    for (int p = 0; p <= grain; ++p)
+    {
+        // As the reads form them: 0.5 - 0.5 re.
+        const int q = (p + grain / 2) % grain;
+        pairs[2 * (size_t) p] = 0.5 - 0.5 * re[(size_t) p];
+        pairs[2 * (size_t) p + 1] = 0.5 - 0.5 * re[(size_t) q];
+    }
+}
+
 void HannPhasor::reset (int newPhase, int newLength) noexcept
 {
     constexpr double twoPi = 6.283185307179586476925286766559;
@@ -130,6 +154,7 @@ void PitchShifter::placeHead (int k, const LineView& line, int64_t n) noexcept
     const int64_t slot = readIndex[k] % line.size;
     readSlot[k] = (int) (slot < 0 ? slot + line.size : slot);
     window[k].reset (headPhase[k], grain);
+    fromGrainStart[k] = headPhase[k] == 0;
     nextSample[k] = n;
     placedSize = line.size;
 }
@@ -245,11 +270,20 @@ float PitchShifter::read (const LineView& line, int64_t n) noexcept
     return result;
 }
 
-int PitchShifter::stretchFrom (const LineView& line, int64_t n, int most) const noexcept
+namespace
+{
+    /** Where a head that reads only samples from before the voice's start takes its taps during a
+        stretch: zeros, as read() fetches them one by one, for a head that climbs two a sample. */
+    constexpr int silentStretchMost = 256;
+    alignas (32) const float silence[2 * silentStretchMost + 8] {};
+}
+
+int PitchShifter::stretchFrom (const LineView& line, int64_t n, int most, const float* (&taps)[2]) const noexcept
 {
     // A stretch in which neither head starts a grain or needs placing and both read whole taps
-    // inside the line (the slots climb by at most two a sample and never wrap in it); 0 when the
-    // next sample needs the plain read.
+    // (the slots climb by at most two a sample and never wrap in it): inside the line, or before the
+    // voice's start all the way through (its taps then come from `silence`); 0 when the next sample
+    // needs the plain read.
     const int size = line.size;
     if (! (rate >= 0.0 && rate < 1.0) || placedSize != size)
         return 0;
@@ -257,10 +291,23 @@ int PitchShifter::stretchFrom (const LineView& line, int64_t n, int most) const 
     int stretch = std::min (most, std::min (grain - headPhase[0], grain - headPhase[1]));
     for (int k = 0; k < 2; ++k)
     {
-        if (nextSample[k] != n || window[k].phase != headPhase[k]
-            || readIndex[k] - 1 < line.startSample || readSlot[k] < 1)
+        if (nextSample[k] != n || window[k].phase != headPhase[k] || readSlot[k] < 1)
             return 0;
         stretch = std::min (stretch, (size - 3 - readSlot[k]) / 2);
+
+        if (readIndex[k] - 1 >= line.startSample)
+        {
+            taps[k] = line.samples + readSlot[k] - 1;
+        }
+        else
+        {
+            // The last tap read, readIndex + 2 stretch at most, stays short of the start.
+            const int64_t room = (line.startSample - readIndex[k] - 2) / 2;
+            if (room < 1)
+                return 0;
+            stretch = (int) std::min<int64_t> ({ stretch, room, silentStretchMost });
+            taps[k] = silence;
+        }
     }
     return std::max (stretch, 0);
 }
@@ -273,16 +320,17 @@ namespace
         by a mask (the stretch has a rate of 0 or more, so the fraction never falls below zero). */
     struct HeadsInRegisters
     {
-        HeadsInRegisters (const double (&fraction)[2], const HannPhasor (&window)[2], const int (&slot)[2],
-                          double rate, const float* samples) noexcept
+        HeadsInRegisters (const double (&fraction)[2], const HannPhasor (&window)[2], const float* const (&taps)[2],
+                          double rate) noexcept
             : re (_mm_set_pd (window[1].re, window[0].re)),
               im (_mm_set_pd (window[1].im, window[0].im)),
               stepRe (_mm_set_pd (window[1].stepRe, window[0].stepRe)),
               stepIm (_mm_set_pd (window[1].stepIm, window[0].stepIm)),
               fractions (_mm_loadu_pd (fraction)),
               rateV (_mm_set1_pd (rate)),
-              head0 (samples + slot[0] - 1),
-              head1 (samples + slot[1] - 1)
+              first { taps[0], taps[1] },
+              head0 (taps[0]),
+              head1 (taps[1])
         {
         }
 
@@ -310,8 +358,8 @@ namespace
             return y;
         }
 
-        /** Hands the state back; `samples` is the line the heads read. */
-        void store (double (&fraction)[2], HannPhasor (&window)[2], int (&slot)[2], const float* samples) const noexcept
+        /** Hands the state back; the slots move on as far as the heads did. */
+        void store (double (&fraction)[2], HannPhasor (&window)[2], int (&slot)[2]) const noexcept
         {
             double reOut[2], imOut[2];
             _mm_storeu_pd (reOut, re);
@@ -322,14 +370,15 @@ namespace
                 window[k].re = reOut[k];
                 window[k].im = imOut[k];
             }
-            slot[0] = (int) (head0 - samples) + 1;
-            slot[1] = (int) (head1 - samples) + 1;
+            slot[0] += (int) (head0 - first[0]);
+            slot[1] += (int) (head1 - first[1]);
         }
 
         __m128d re, im;
         const __m128d stepRe, stepIm;
         __m128d fractions;
         const __m128d rateV;
+        const float* const first[2];
         const float* head0;
         const float* head1;
     };
@@ -366,7 +415,8 @@ void PitchShifter::readRun (const LineView& line, int64_t n0, int count, float* 
     while (j < count)
     {
         const int64_t n = n0 + j;
-        const int stretch = stretchFrom (line, n, count - j);
+        const float* taps[2] {};
+        const int stretch = stretchFrom (line, n, count - j, taps);
 #if CORVANE_SHIFTER_SSE2
         if (stretch < 1)
         {
@@ -374,12 +424,12 @@ void PitchShifter::readRun (const LineView& line, int64_t n0, int count, float* 
             continue;
         }
 
-        HeadsInRegisters heads (readFraction, window, readSlot, rate, line.samples);
+        HeadsInRegisters heads (readFraction, window, taps, rate);
         for (int i = 0; i < stretch; ++i)
             out[j + i] = heads.next();
 
         const int before[2] { readSlot[0], readSlot[1] };
-        heads.store (readFraction, window, readSlot, line.samples);
+        heads.store (readFraction, window, readSlot);
         finishStretch (n, stretch, before);
         j += stretch;
 #else
@@ -392,6 +442,23 @@ void PitchShifter::readRun (const LineView& line, int64_t n0, int count, float* 
 #if CORVANE_SHIFTER_SSE2 && CORVANE_WIDE_VECTORS
 namespace
 {
+    /** How far each of four heads steps, 1 or 2 samples, for each pattern of carries (bit k set:
+        head k carried): a row per pattern, so that the heads step by a load and an add each. */
+    struct HeadSteps
+    {
+        alignas (32) int64_t rows[16][4] {};
+
+        constexpr HeadSteps()
+        {
+            for (int pattern = 0; pattern < 16; ++pattern)
+                for (int k = 0; k < 4; ++k)
+                    rows[pattern][k] = 1 + ((pattern >> k) & 1);
+        }
+
+        const int64_t* operator[] (int pattern) const noexcept { return rows[pattern]; }
+    };
+    constexpr HeadSteps headSteps;
+
     /** Left head 0, left head 1, right head 0, right head 1 in lanes 0 to 3. */
     CORVANE_WIDE inline __m256d lanes (double l0, double l1, double r0, double r1) noexcept
     {
@@ -404,8 +471,8 @@ namespace
 // Catmull-Rom read, the window phasors and the fraction's carry are each one operation for the four
 // heads. Every lane does what HeadsInRegisters does for its head, in the same order, so the output
 // is the same bit for bit.
-CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float* leftSamples, float* leftOut,
-                                                 PitchShifter& right, const float* rightSamples, float* rightOut,
+CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float* const (&leftTaps)[2], float* leftOut,
+                                                 PitchShifter& right, const float* const (&rightTaps)[2], float* rightOut,
                                                  int stretch) noexcept
 {
     __m256d re = lanes (left.window[0].re, left.window[1].re, right.window[0].re, right.window[1].re);
@@ -415,15 +482,14 @@ CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float
     __m256d fractions = lanes (left.readFraction[0], left.readFraction[1], right.readFraction[0], right.readFraction[1]);
     const __m256d rates = lanes (left.rate, left.rate, right.rate, right.rate);
 
-    const float* head[4] { leftSamples + left.readSlot[0] - 1, leftSamples + left.readSlot[1] - 1,
-                           rightSamples + right.readSlot[0] - 1, rightSamples + right.readSlot[1] - 1 };
+    const float* head[4] { leftTaps[0], leftTaps[1], rightTaps[0], rightTaps[1] };
 
     const __m256d one = _mm256_set1_pd (1.0), half = _mm256_set1_pd (0.5);
     const __m256d two = _mm256_set1_pd (2.0), twoAndHalf = _mm256_set1_pd (2.5), oneAndHalf = _mm256_set1_pd (1.5);
 
-    // One sample of the four heads: each head's read under its window (left head 0, left head 1,
-    // right head 0, right head 1); the phasors, fractions and read addresses step on.
-    const auto next = [&] () CORVANE_WIDE_LAMBDA {
+    // One sample of the four heads: each head's read under its window w (left head 0, left head 1,
+    // right head 0, right head 1); the fractions and read addresses step on.
+    const auto next = [&] (__m256d w) CORVANE_WIDE_LAMBDA {
         // Four taps of each head; transposed, a holds every head's first tap, b its second, ...
         __m128 ta = _mm_loadu_ps (head[0]), tb = _mm_loadu_ps (head[1]), tc = _mm_loadu_ps (head[2]), td = _mm_loadu_ps (head[3]);
         _MM_TRANSPOSE4_PS (ta, tb, tc, td);
@@ -435,45 +501,83 @@ CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float
         __m256d y = _mm256_mul_pd (_mm256_add_pd (cubic, _mm256_mul_pd (square, t)), t);
         y = _mm256_add_pd (_mm256_mul_pd (_mm256_add_pd (y, _mm256_mul_pd (half, _mm256_sub_pd (c, a))), t), b);
 
-        const __m256d w = _mm256_sub_pd (half, _mm256_mul_pd (half, re));
-        const __m256d nextRe = _mm256_sub_pd (_mm256_mul_pd (re, stepRe), _mm256_mul_pd (im, stepIm));
-        im = _mm256_add_pd (_mm256_mul_pd (im, stepRe), _mm256_mul_pd (re, stepIm));
-        re = nextRe;
-
+        // The carry picks the fraction less one by a blend: one operation where a mask takes three.
         const __m256d stepped = _mm256_add_pd (fractions, rates);
         const __m256d carry = _mm256_cmp_pd (stepped, one, _CMP_GE_OS);
-        fractions = _mm256_or_pd (_mm256_and_pd (carry, _mm256_sub_pd (stepped, one)), _mm256_andnot_pd (carry, stepped));
-        const int carries = _mm256_movemask_pd (carry);
-        head[0] += 1 + (carries & 1);
-        head[1] += 1 + ((carries >> 1) & 1);
-        head[2] += 1 + ((carries >> 2) & 1);
-        head[3] += 1 + (carries >> 3);
+        fractions = _mm256_blendv_pd (stepped, _mm256_sub_pd (stepped, one), carry);
+        const int64_t* const steps = headSteps[_mm256_movemask_pd (carry)];
+        head[0] += steps[0];
+        head[1] += steps[1];
+        head[2] += steps[2];
+        head[3] += steps[3];
 
         return _mm256_mul_pd (y, w);
     };
 
+    // The windows 0.5 - 0.5 re of the phasors, which step on.
+    const auto phasorWindows = [&] () CORVANE_WIDE_LAMBDA {
+        const __m256d w = _mm256_sub_pd (half, _mm256_mul_pd (half, re));
+        const __m256d nextRe = _mm256_sub_pd (_mm256_mul_pd (re, stepRe), _mm256_mul_pd (im, stepIm));
+        im = _mm256_add_pd (_mm256_mul_pd (im, stepRe), _mm256_mul_pd (re, stepIm));
+        re = nextRe;
+        return w;
+    };
+
+    // The same numbers from the table, where every head's phasor started at its grain's start and
+    // the heads stand half a grain apart, the left and right ones at the same phases: one load
+    // gives the two phases' windows, for both sides.
+    const GrainWindows* const table = left.windows;
+    const int g = left.grain, p0 = left.window[0].phase, p1 = left.window[1].phase;
+    const int halfAhead = p0 + g / 2 < g ? p0 + g / 2 : p0 + g / 2 - g; // (p0 + g / 2) mod g, for 0 <= p0 < g
+    const bool tabled = table != nullptr && right.windows == table && table->grain == g && right.grain == g
+                        && left.fromGrainStart[0] && left.fromGrainStart[1] && right.fromGrainStart[0] && right.fromGrainStart[1]
+                        && right.window[0].phase == p0 && right.window[1].phase == p1 && p0 >= 0 && p1 == halfAhead
+                        && p0 + stretch <= g && p1 + stretch <= g;
+    const double* pair = tabled ? table->pairs.data() + 2 * (size_t) p0 : nullptr;
+    const auto tableWindows = [&] () CORVANE_WIDE_LAMBDA {
+        const __m256d w = _mm256_broadcast_pd (reinterpret_cast<const __m128d*> (pair));
+        pair += 2;
+        return w;
+    };
+
     // Each shifter's two heads summed, two samples at a time: the pairwise sums of samples i and
     // i + 1 come out as (left i, left i + 1, right i, right i + 1).
-    int i = 0;
-    for (; i + 2 <= stretch; i += 2)
-    {
-        const __m256d first = next();
-        const __m256d second = next();
-        const __m128 sums = _mm256_cvtpd_ps (_mm256_hadd_pd (first, second));
-        _mm_storel_pi (reinterpret_cast<__m64*> (leftOut + i), sums);
-        _mm_storeh_pi (reinterpret_cast<__m64*> (rightOut + i), sums);
-    }
-    if (i < stretch)
-    {
-        const __m256d yw = next();
-        const __m128 sums = _mm256_cvtpd_ps (_mm256_hadd_pd (yw, yw));
-        leftOut[i] = _mm_cvtss_f32 (sums);
-        rightOut[i] = _mm_cvtss_f32 (_mm_movehl_ps (sums, sums));
-    }
+    const auto readAll = [&] (auto&& windows) CORVANE_WIDE_LAMBDA {
+        int i = 0;
+        for (; i + 2 <= stretch; i += 2)
+        {
+            const __m256d first = next (windows());
+            const __m256d second = next (windows());
+            const __m128 sums = _mm256_cvtpd_ps (_mm256_hadd_pd (first, second));
+            _mm_storel_pi (reinterpret_cast<__m64*> (leftOut + i), sums);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (rightOut + i), sums);
+        }
+        if (i < stretch)
+        {
+            const __m256d yw = next (windows());
+            const __m128 sums = _mm256_cvtpd_ps (_mm256_hadd_pd (yw, yw));
+            leftOut[i] = _mm_cvtss_f32 (sums);
+            rightOut[i] = _mm_cvtss_f32 (_mm_movehl_ps (sums, sums));
+        }
+    };
 
     double reOut[4], imOut[4], fractionOut[4];
-    _mm256_storeu_pd (reOut, re);
-    _mm256_storeu_pd (imOut, im);
+    if (tabled)
+    {
+        readAll (tableWindows);
+        for (int k = 0; k < 4; ++k)
+        {
+            const size_t end = (size_t) ((k & 1) == 0 ? p0 : p1) + (size_t) stretch;
+            reOut[k] = table->re[end];
+            imOut[k] = table->im[end];
+        }
+    }
+    else
+    {
+        readAll (phasorWindows);
+        _mm256_storeu_pd (reOut, re);
+        _mm256_storeu_pd (imOut, im);
+    }
     _mm256_storeu_pd (fractionOut, fractions);
     for (int k = 0; k < 2; ++k)
     {
@@ -484,13 +588,13 @@ CORVANE_WIDE void PitchShifter::readStretchWide (PitchShifter& left, const float
         right.window[k].im = imOut[k + 2];
         right.readFraction[k] = fractionOut[k + 2];
     }
-    left.readSlot[0] = (int) (head[0] - leftSamples) + 1;
-    left.readSlot[1] = (int) (head[1] - leftSamples) + 1;
-    right.readSlot[0] = (int) (head[2] - rightSamples) + 1;
-    right.readSlot[1] = (int) (head[3] - rightSamples) + 1;
+    left.readSlot[0] += (int) (head[0] - leftTaps[0]);
+    left.readSlot[1] += (int) (head[1] - leftTaps[1]);
+    right.readSlot[0] += (int) (head[2] - rightTaps[0]);
+    right.readSlot[1] += (int) (head[3] - rightTaps[1]);
 }
 #else
-void PitchShifter::readStretchWide (PitchShifter&, const float*, float*, PitchShifter&, const float*, float*, int) noexcept {}
+void PitchShifter::readStretchWide (PitchShifter&, const float* const (&)[2], float*, PitchShifter&, const float* const (&)[2], float*, int) noexcept {}
 #endif
 
 void PitchShifter::readRuns (PitchShifter& left, const LineView& leftLine, float* leftOut,
@@ -501,7 +605,10 @@ void PitchShifter::readRuns (PitchShifter& left, const LineView& leftLine, float
     while (j < count)
     {
         const int64_t n = n0 + j;
-        const int stretch = std::min (left.stretchFrom (leftLine, n, count - j), right.stretchFrom (rightLine, n, count - j));
+        const float* leftTaps[2] {};
+        const float* rightTaps[2] {};
+        const int stretch = std::min (left.stretchFrom (leftLine, n, count - j, leftTaps),
+                                      right.stretchFrom (rightLine, n, count - j, rightTaps));
 #if CORVANE_SHIFTER_SSE2
         if (stretch < 1)
         {
@@ -515,7 +622,7 @@ void PitchShifter::readRuns (PitchShifter& left, const LineView& leftLine, float
         {
             const int leftBefore[2] { left.readSlot[0], left.readSlot[1] };
             const int rightBefore[2] { right.readSlot[0], right.readSlot[1] };
-            readStretchWide (left, leftLine.samples, leftOut + j, right, rightLine.samples, rightOut + j, stretch);
+            readStretchWide (left, leftTaps, leftOut + j, right, rightTaps, rightOut + j, stretch);
             left.finishStretch (n, stretch, leftBefore);
             right.finishStretch (n, stretch, rightBefore);
             j += stretch;
@@ -523,8 +630,8 @@ void PitchShifter::readRuns (PitchShifter& left, const LineView& leftLine, float
         }
 
         // The two shifters' steps in one loop, so that their chains of dependent steps overlap.
-        HeadsInRegisters l (left.readFraction, left.window, left.readSlot, left.rate, leftLine.samples);
-        HeadsInRegisters r (right.readFraction, right.window, right.readSlot, right.rate, rightLine.samples);
+        HeadsInRegisters l (left.readFraction, left.window, leftTaps, left.rate);
+        HeadsInRegisters r (right.readFraction, right.window, rightTaps, right.rate);
         if (sameWindows (left.window, right.window))
         {
             // The two shifters' heads start their grains together, so their windows are the same
@@ -550,8 +657,8 @@ void PitchShifter::readRuns (PitchShifter& left, const LineView& leftLine, float
 
         const int leftBefore[2] { left.readSlot[0], left.readSlot[1] };
         const int rightBefore[2] { right.readSlot[0], right.readSlot[1] };
-        l.store (left.readFraction, left.window, left.readSlot, leftLine.samples);
-        r.store (right.readFraction, right.window, right.readSlot, rightLine.samples);
+        l.store (left.readFraction, left.window, left.readSlot);
+        r.store (right.readFraction, right.window, right.readSlot);
         left.finishStretch (n, stretch, leftBefore);
         right.finishStretch (n, stretch, rightBefore);
         j += stretch;

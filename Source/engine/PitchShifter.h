@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace corvane
 {
@@ -43,6 +44,19 @@ struct HannPhasor
     int length = 0;
 };
 
+/** A grain's window as a head's phasor steps it from the grain's start (HannPhasor reset to phase
+    0, then rotated one sample at a time): the same numbers every grain, so they are worked out once.
+    The 256-bit reads take them from here instead of rotating four phasors a sample. */
+struct GrainWindows
+{
+    /** For a shifter's grain length (even, 2 or more). Allocates. */
+    void prepare (int grainLength);
+
+    int grain = 0;
+    std::vector<double> re, im;  // the phasor at phases 0 .. grain
+    std::vector<double> pairs;   // at 2 p: the window at phase p and at phase (p + grain / 2) mod grain
+};
+
 /** Two-head granular pitch shifter reading a voice's delay line (the reverse gear). */
 class PitchShifter
 {
@@ -70,6 +84,10 @@ public:
         the search. Slow; kept as the reference the fast search is checked against. */
     void reseedHeadPlain (int k, const LineView& line, int64_t n) noexcept;
 
+    /** The windows of this grain length, shared by the voices of an engine; null: the phasors step
+        them. */
+    const GrainWindows* windows = nullptr;
+
     double rate = 0.0;
     double centreOffset = 0.0;
     double distancePenalty = 0.05;
@@ -84,11 +102,21 @@ public:
     static constexpr int scratchCapacity = 1024;
 
 private:
-    int stretchFrom (const LineView& line, int64_t n, int most) const noexcept;
+    /** How many samples from n on both heads can read in one loop (at most `most`), and where each
+        head's first taps are for it; 0 when sample n needs read(). */
+    int stretchFrom (const LineView& line, int64_t n, int most, const float* (&taps)[2]) const noexcept;
     void finishStretch (int64_t n, int stretch, const int (&slotBefore)[2]) noexcept;
-    static void readStretchWide (PitchShifter& left, const float* leftSamples, float* leftOut,
-                                 PitchShifter& right, const float* rightSamples, float* rightOut, int stretch) noexcept;
+    static void readStretchWide (PitchShifter& left, const float* const (&leftTaps)[2], float* leftOut,
+                                 PitchShifter& right, const float* const (&rightTaps)[2], float* rightOut, int stretch) noexcept;
     void placeHead (int k, const LineView& line, int64_t n) noexcept;
+
+    /** reseedHead's search; Wide: compiled into runSearchWide, with the 256-bit forms (WideVectors.h). */
+    template <bool Wide>
+    void runSearch (int k, const LineView& line, int64_t n) noexcept;
+    void runSearchWide (int k, const LineView& line, int64_t n) noexcept;
+
+    /** The coarse candidates' distance penalties for the present centre, weight and sizes. */
+    void fillPenalties() noexcept;
     void gather (const LineView& line, int64_t first, int step, int count, float* out) const noexcept;
     double fineScore (const LineView& line, int64_t candidateStart, int64_t referenceStart, double inverseRootE) const noexcept;
     void fineScores (const LineView& line, int64_t firstStart, int64_t referenceStart, double inverseRootE, double (&out)[3]) const noexcept;
@@ -101,9 +129,16 @@ private:
     int readSlot[2] {};
     int64_t nextSample[2] { -1, -1 };
     int placedSize = 0;
+    bool fromGrainStart[2] {}; // the head's phasor was placed at phase 0: its values are those of `windows`
 
     float candidates[scratchCapacity] {};
     float reference[scratchCapacity / 2] {};
+    double penalties[scratchCapacity] {};
+    struct
+    {
+        double centre = -1.0, weight = -1.0;
+        int search = -1, stride = -1;
+    } penaltiesFor; // what `penalties` were worked out for
 };
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 #include "PitchShifter.h"
 #include "WideVectors.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined (__SSE2__) || defined (_M_X64)
@@ -103,6 +104,20 @@ namespace
     }
 #endif
 
+#if CORVANE_SEARCH_SSE && CORVANE_WIDE_VECTORS
+    /** Four candidates' scores c / sqrt (max (q, 0) + floor) x inverseRootE - penalty in the lanes
+        of one 256-bit register: the operations of the 128-bit pairs, lane by lane. */
+    CORVANE_WIDE inline void scoresOfFourWide (const float (&dots)[4], const double (&energies)[4], const double* penalty,
+                                               double inverseRootE, double (&scores)[4]) noexcept
+    {
+        const __m256d c = _mm256_cvtps_pd (_mm_loadu_ps (dots));
+        const __m256d q = _mm256_add_pd (_mm256_max_pd (_mm256_loadu_pd (energies), _mm256_setzero_pd()), _mm256_set1_pd (energyFloor));
+        const __m256d score = _mm256_sub_pd (_mm256_mul_pd (_mm256_div_pd (c, _mm256_sqrt_pd (q)), _mm256_set1_pd (inverseRootE)),
+                                             _mm256_loadu_pd (penalty));
+        _mm256_storeu_pd (scores, score);
+    }
+#endif
+
     inline int wrapSlot (int64_t i, int size) noexcept
     {
         return (int) (i % size);
@@ -110,7 +125,10 @@ namespace
 }
 
 // Copies count samples x(first), x(first + step), ... into out, stepping through the circular line
-// without a division per sample.
+// without a division per sample. Inline, so that the search's AVX2 form has its own copy.
+#if CORVANE_WIDE_VECTORS
+__attribute__ ((always_inline)) inline
+#endif
 void PitchShifter::gather (const LineView& line, int64_t first, int step, int count, float* out) const noexcept
 {
     int m = 0;
@@ -123,12 +141,26 @@ void PitchShifter::gather (const LineView& line, int64_t first, int step, int co
 
     const int size = line.size;
     int slot = wrapSlot (position, size);
+
+    // Up to the line's end in one loop without a test per sample (the common case: all of it).
+    const int before = std::min (count - m, (size - 1 - slot) / step + 1);
+    const float* from = line.samples + slot;
+    float* to = out + m;
+    if (step == 2) // 44.1 and 48 kHz: a stride the loop can be vectorised for
+        for (int i = 0; i < before; ++i)
+            to[i] = from[2 * i];
+    else
+        for (int i = 0; i < before; ++i)
+            to[i] = from[i * step];
+    m += before;
+    slot += before * step;
+
     for (; m < count; ++m)
     {
-        out[m] = line.samples[slot];
-        slot += step;
         while (slot >= size)
             slot -= size;
+        out[m] = line.samples[slot];
+        slot += step;
     }
 }
 
@@ -218,7 +250,25 @@ void PitchShifter::choosePeak (int k, double u0, const double (&s)[3], double ph
     headOffset[k] = choice + fraction - phi;
 }
 
-void PitchShifter::reseedHead (int k, const LineView& line, int64_t n) noexcept
+void PitchShifter::fillPenalties() noexcept
+{
+    // As the search worked them out candidate by candidate: |u - e| x weight / norm.
+    const double e = centreOffset;
+    const double half = search * 0.5;
+    const int64_t lo = (int64_t) std::floor (e - half);
+    const double norm = half > 1.0 ? half : 1.0;
+    const int last = std::min (search / stride, scratchCapacity - 1);
+    for (int a = 0; a <= last; ++a)
+        penalties[a] = std::abs ((double) (lo + (int64_t) a * stride) - e) * distancePenalty / norm;
+
+    penaltiesFor = { centreOffset, distancePenalty, search, stride };
+}
+
+template <bool Wide>
+#if CORVANE_WIDE_VECTORS
+__attribute__ ((always_inline)) inline
+#endif
+void PitchShifter::runSearch (int k, const LineView& line, int64_t n) noexcept
 {
     const int j = 1 - k;
     const int st = stride;
@@ -262,6 +312,11 @@ void PitchShifter::reseedHead (int k, const LineView& line, int64_t n) noexcept
 
     const double inverseRootE = 1.0 / std::sqrt (energy);
 
+    // Each candidate's distance penalty from the table, worked out again when the sizes changed.
+    if (penaltiesFor.centre != centreOffset || penaltiesFor.weight != distancePenalty
+        || penaltiesFor.search != search || penaltiesFor.stride != stride)
+        fillPenalties();
+
     int64_t bestU = lo;
     double bestScore = -1.0e300;
     int a = 0;
@@ -278,41 +333,41 @@ void PitchShifter::reseedHead (int k, const LineView& line, int64_t n) noexcept
 
 #if CORVANE_SEARCH_SSE
     // Four candidates at a time while four remain: their correlations side by side, their scores
-    // two by two in the lanes of one register (each lane's operations are the scalar form's); the
-    // best is still picked in order.
+    // two by two in the lanes of one register, or all four in the 256-bit form (each lane's
+    // operations are the scalar form's); the best is still picked in order.
     const __m128d zero = _mm_setzero_pd(), floorV = _mm_set1_pd (energyFloor), inverseRootEV = _mm_set1_pd (inverseRootE);
-    const __m128d centre = _mm_set1_pd (e), weight = _mm_set1_pd (distancePenalty), normV = _mm_set1_pd (norm);
-    const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
-   #if CORVANE_WIDE_VECTORS
-    const bool wideDots = wide::inUse();
-   #endif
     for (; a + 3 <= coarseSteps; a += 4)
     {
         float dots[4];
+        double energies[4], scores[4];
        #if CORVANE_WIDE_VECTORS
-        if (wideDots)
+        if constexpr (Wide)
+        {
             dotsOfFourWide (candidates + coarseSteps - a, reference, matchTaps, dots);
+            for (int g = 0; g < 4; ++g)
+            {
+                stepEnergy (a + g);
+                energies[g] = q;
+            }
+            scoresOfFourWide (dots, energies, penalties + a, inverseRootE, scores);
+        }
         else
        #endif
+        {
             dotsOfFour (candidates + coarseSteps - a, reference, matchTaps, dots);
-
-        double energies[4];
-        for (int g = 0; g < 4; ++g)
-        {
-            stepEnergy (a + g);
-            energies[g] = q;
-        }
-
-        double scores[4];
-        for (int pair = 0; pair < 4; pair += 2)
-        {
-            const __m128d c = _mm_set_pd ((double) dots[pair + 1], (double) dots[pair]);
-            const __m128d qq = _mm_add_pd (_mm_max_pd (_mm_loadu_pd (energies + pair), zero), floorV);
-            const __m128d u = _mm_set_pd ((double) (lo + (int64_t) (a + pair + 1) * st), (double) (lo + (int64_t) (a + pair) * st));
-            const __m128d distance = _mm_and_pd (_mm_sub_pd (u, centre), magnitude);
-            const __m128d score = _mm_sub_pd (_mm_mul_pd (_mm_div_pd (c, _mm_sqrt_pd (qq)), inverseRootEV),
-                                              _mm_div_pd (_mm_mul_pd (distance, weight), normV));
-            _mm_storeu_pd (scores + pair, score);
+            for (int g = 0; g < 4; ++g)
+            {
+                stepEnergy (a + g);
+                energies[g] = q;
+            }
+            for (int pair = 0; pair < 4; pair += 2)
+            {
+                const __m128d c = _mm_set_pd ((double) dots[pair + 1], (double) dots[pair]);
+                const __m128d qq = _mm_add_pd (_mm_max_pd (_mm_loadu_pd (energies + pair), zero), floorV);
+                const __m128d score = _mm_sub_pd (_mm_mul_pd (_mm_div_pd (c, _mm_sqrt_pd (qq)), inverseRootEV),
+                                                  _mm_loadu_pd (penalties + a + pair));
+                _mm_storeu_pd (scores + pair, score);
+            }
         }
 
         for (int g = 0; g < 4; ++g)
@@ -331,8 +386,7 @@ void PitchShifter::reseedHead (int k, const LineView& line, int64_t n) noexcept
         stepEnergy (a);
         const int64_t u = lo + (int64_t) a * st;
         const double c = dot (candidates + coarseSteps - a, reference, matchTaps);
-        const double score = c / std::sqrt ((q > 0.0 ? q : 0.0) + energyFloor) * inverseRootE
-                             - std::abs ((double) u - e) * distancePenalty / norm;
+        const double score = c / std::sqrt ((q > 0.0 ? q : 0.0) + energyFloor) * inverseRootE - penalties[a];
         if (score > bestScore)
         {
             bestScore = score;
@@ -351,6 +405,30 @@ void PitchShifter::reseedHead (int k, const LineView& line, int64_t n) noexcept
     choosePeak (k, (double) bestU, s, phi);
     headPhase[k] = 0;
 }
+
+void PitchShifter::reseedHead (int k, const LineView& line, int64_t n) noexcept
+{
+#if CORVANE_SEARCH_SSE && CORVANE_WIDE_VECTORS
+    if (wide::inUse())
+    {
+        runSearchWide (k, line, n);
+        return;
+    }
+#endif
+    runSearch<false> (k, line, n);
+}
+
+#if CORVANE_SEARCH_SSE && CORVANE_WIDE_VECTORS
+CORVANE_WIDE void PitchShifter::runSearchWide (int k, const LineView& line, int64_t n) noexcept
+{
+    runSearch<true> (k, line, n);
+}
+#else
+void PitchShifter::runSearchWide (int k, const LineView& line, int64_t n) noexcept
+{
+    runSearch<false> (k, line, n);
+}
+#endif
 
 void PitchShifter::reseedHeadPlain (int k, const LineView& line, int64_t n) noexcept
 {

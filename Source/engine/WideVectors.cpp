@@ -12,7 +12,7 @@ namespace
         // The processor's own feature bits, checked by the compiler's runtime together with the
         // system's saving of the 256-bit registers.
         __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx") != 0;
+        return __builtin_cpu_supports ("avx2") != 0;
        #else
         return false;
        #endif

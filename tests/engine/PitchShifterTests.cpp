@@ -255,6 +255,47 @@ TEST (PitchShifter, FastSearchPicksTheSameOffsetsAsThePlainSearch)
     }
 }
 
+TEST (PitchShifter, SearchFollowsANewSetupOfTheSameShifter)
+{
+    // A voice slot taken over by a voice with another delay or pitch step, or a shifter given
+    // another distance weight: the searches that follow weigh their candidates for the new
+    // settings, as the plain search does.
+    const double sr = 48000.0;
+    const int delay = (int) std::lround (0.25 * sr);
+    const int64_t start = 321;
+    ShiftedLine line (sr, delay, 2 * delay, start);
+    for (int64_t n = start; n < start + delay + (int64_t) (0.6 * sr); ++n)
+        line.step (voicedAt (n, sr));
+
+    // A heavy distance weight first, so that the weights decide between the signal's periods.
+    PitchShifter searched = line.shifter;
+    searched.distancePenalty = 2.0;
+    searched.reseedHead (0, line.view, line.n);
+
+    struct Change
+    {
+        int delay;
+        double semitones, weight;
+    };
+    const auto sizes = grainSizesFor (sr);
+    for (const Change change : { Change { delay - 250, 0.75, 2.0 }, Change { delay + 131, 3.0, 2.0 }, Change { delay, 0.75, 0.0 } })
+    {
+        SCOPED_TRACE (testing::Message() << "delay " << change.delay << ", " << change.semitones << " semitones, weight " << change.weight);
+        int differing = 0;
+        for (int64_t n = line.n - (int64_t) (0.3 * sr); n <= line.n; n += 397)
+        {
+            PitchShifter fast = searched;
+            fast.setup (change.semitones, change.delay, sizes.grain, sizes.search, sizes.match, sizes.stride);
+            fast.distancePenalty = change.weight;
+            PitchShifter plain = fast;
+            fast.reseedHead (1, line.view, n);
+            plain.reseedHeadPlain (1, line.view, n);
+            differing += fast.headOffset[1] != plain.headOffset[1] ? 1 : 0;
+        }
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 namespace
 {
 // Each head read straight from its grain start: P = n - (offset - phase * rate), a cosine window and
@@ -305,18 +346,39 @@ TEST (PitchShifter, RunsOfReadsGiveEachReadBitForBit)
     // Pieces of several lengths (a voice reads a piece ahead of its filters), across grain starts,
     // the line's wrap and the silence before the line's start; one shifter alone, and a voice's
     // two side by side over different lines; in the 128-bit form and, where the processor has it,
-    // the 256-bit one.
+    // the 256-bit one. The lines start clean, or hold what an earlier voice left in them (which
+    // is never heard: before the start is silence), and the voice starts at the engine's first
+    // sample or later; the two side by side step their windows' phasors, or take the windows from
+    // a table made for their grain as an engine shares it among its voices.
+    struct Case
+    {
+        double sr;
+        int64_t start;
+        bool leftOver, sharedWindows;
+    };
+    const Case cases[] = { { 44100.0, 98765, false, false }, { 96000.0, 98765, false, true }, { 44100.0, 98765, true, true },
+                           { 48000.0, 0, true, false }, { 48000.0, 0, true, true } };
     for (bool wideAllowed : { false, true })
-    for (double sr : { 44100.0, 96000.0 })
+    for (const auto& c : cases)
     {
         wide::allow (wideAllowed);
-        SCOPED_TRACE (testing::Message() << sr << (wide::inUse() ? " Hz, 256-bit" : " Hz, 128-bit"));
+        const double sr = c.sr;
+        SCOPED_TRACE (testing::Message() << sr << (wide::inUse() ? " Hz, 256-bit" : " Hz, 128-bit") << ", start " << c.start
+                                         << (c.leftOver ? ", lines not clean" : "") << (c.sharedWindows ? ", windows from a table" : ""));
         const int delay = (int) std::lround (0.25 * sr);
         const int lineSize = delay + (int) (0.05 * sr);
-        const int64_t start = 98765;
+        const int64_t start = c.start;
         ShiftedLine one (sr, delay, lineSize, start), run (sr, delay, lineSize, start);
         ShiftedLine stepLeft (sr, delay, lineSize, start), stepRight (sr, delay, lineSize, start);
         ShiftedLine pairLeft (sr, delay, lineSize, start), pairRight (sr, delay, lineSize, start);
+        GrainWindows windows;
+        windows.prepare (grainSizesFor (sr).grain);
+        if (c.sharedWindows)
+            pairLeft.shifter.windows = pairRight.shifter.windows = &windows;
+        if (c.leftOver)
+            for (auto* line : { &one, &run, &stepLeft, &stepRight, &pairLeft, &pairRight })
+                for (size_t i = 0; i < line->buffer.size(); ++i)
+                    line->buffer[i] = 0.5f * voicedAt ((int64_t) i * 3 + 11, sr);
         const int pieces[] = { 1, 37, 512, 3, 1000, 64 };
         std::vector<float> got, gotLeft, gotRight;
         int differing = 0, differingPair = 0;

@@ -1,6 +1,8 @@
 // A voice run a chunk at a time gives what it gives sample by sample, bit for bit, through release
-// and fade; a first voice that starts the sums writes them over whatever they held.
+// and fade, in the 128-bit form and (where the processor has it) the 256-bit one; a first voice
+// that starts the sums writes them over whatever they held.
 #include "EngineTestSupport.h"
+#include "WideVectors.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +11,13 @@ using namespace corvane::test;
 
 TEST (VoiceRun, ChunksGiveTheSameAsSampleBySample)
 {
+    for (bool wideAllowed : { false, true })
     for (double sr : { 48000.0, 8000.0 })
         for (int gear = 0; gear < numGears; ++gear)
         {
-            SCOPED_TRACE ("rate " + std::to_string (sr) + ", gear index " + std::to_string (gear));
+            wide::allow (wideAllowed);
+            SCOPED_TRACE ("rate " + std::to_string (sr) + ", gear index " + std::to_string (gear)
+                          + (wide::inUse() ? ", 256-bit" : ", 128-bit"));
             VoiceBench bench (sr, 300);
             auto a = std::make_unique<EchoVoice>();
             auto b = std::make_unique<EchoVoice>();
@@ -72,4 +77,5 @@ TEST (VoiceRun, ChunksGiveTheSameAsSampleBySample)
             EXPECT_FALSE (a->active);
             EXPECT_FALSE (b->active);
         }
+    wide::allow (true);
 }

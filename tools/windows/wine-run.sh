@@ -27,10 +27,21 @@ if [ ! -e "$prefix/.corvane-ready" ]; then
     ) 9>"$prefix.lock"
 fi
 
-# The first Wine program of a session starts the prefix's server, which would inherit this
-# program's output pipes and hold them open for seconds after the program exits (a caller reading
-# its output until they close would wait for the server). Started here, apart, it lingers a
-# little between the tests that follow one another.
-/usr/lib/wine/wineserver -p5 </dev/null >/dev/null 2>&1 || true # (fails when one already runs)
+# The first Wine program of a session starts the prefix's server and its services, which would
+# inherit this program's output pipes and hold them open long after it exits (a caller reading its
+# output until they close, as CTest does, would wait for them). So the server is started here,
+# apart, to linger for a while between the programs that follow one another, and the services with
+# it (wineboot), on no pipes of the caller's.
+# A server lingering from a session on another X display (or none) would put this program's
+# windows on that one's desktop: end it first.
+display=${DISPLAY:-none}
+if [ "$(cat "$prefix/.corvane-display" 2>/dev/null)" != "$display" ]; then
+    /usr/lib/wine/wineserver -k 2>/dev/null || true
+    /usr/lib/wine/wineserver -w 2>/dev/null || true
+fi
+if /usr/lib/wine/wineserver -p30 </dev/null >/dev/null 2>&1; then
+    echo "$display" >"$prefix/.corvane-display"
+    "$wine" wineboot </dev/null >/dev/null 2>&1 || true
+fi
 
 exec "$wine" "$@"
