@@ -16,6 +16,7 @@ import ctypes
 import ctypes.util
 import math
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -224,8 +225,9 @@ def main():
           "versions: %r on Windows, %r on Linux" % (version_windows.stdout, version_linux.stdout))
 
     if failures:
-        print("%d check(s) failed" % len(failures))
+        print("%d check(s) failed; the files are in %s" % (len(failures), scratch))
         return 1
+    shutil.rmtree(scratch)  # about 60 MB of renders
     print("corvane-render gives the same on Windows as on Linux")
     return 0
 
