@@ -1,18 +1,27 @@
 # Libraries a Windows build links that Debian's framework package leaves to the system: PNG and
-# JPEG for the framework's image formats, zlib under PNG, and libdeflate for the art's own PNG
-# decoding. They are static target libraries: zlib from Debian's mingw package, the others built
-# by tools/windows/deps.sh into CORVANE_WINDOWS_SYSROOT.
+# JPEG for the framework's image formats, zlib under PNG, libdeflate for the art's own PNG
+# decoding, and FLAC and Ogg Vorbis for the framework's audio formats (corvane-render reads what
+# the Linux build reads: WAV, AIFF, FLAC and Ogg Vorbis). They are static target libraries: zlib
+# from Debian's mingw package, the others built by tools/windows/deps.sh into CORVANE_WINDOWS_SYSROOT.
 set (ZLIB_USE_STATIC_LIBS ON)
 find_package (ZLIB REQUIRED)
 find_package (PNG REQUIRED)
 find_package (JPEG REQUIRED)
 find_path (CORVANE_DEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
 find_library (CORVANE_DEFLATE_LIBRARY NAMES libdeflate.a deflate REQUIRED)
+# The framework includes <FLAC/all.h> and the Vorbis headers (its own copies being gone). The static
+# FLAC::FLAC brings FLAC__NO_DLL, without which the headers declare libFLAC's calls dllimport. (FLAC's
+# package looks for Ogg too, though this libFLAC has no Ogg FLAC: it is there for Vorbis.)
+find_package (FLAC CONFIG REQUIRED)
+find_package (Vorbis CONFIG REQUIRED)   # with Ogg::ogg
+get_target_property (_flac_definitions FLAC::FLAC INTERFACE_COMPILE_DEFINITIONS)
+if (NOT _flac_definitions MATCHES "FLAC__NO_DLL")
+    message (FATAL_ERROR "FLAC::FLAC in ${FLAC_DIR} is not the static library tools/windows/deps.sh builds")
+endif()
 
 add_library (corvane_system_libraries INTERFACE)
 target_include_directories (corvane_system_libraries INTERFACE ${CORVANE_DEFLATE_INCLUDE_DIR})
 target_link_libraries (corvane_system_libraries INTERFACE
-    ${CORVANE_DEFLATE_LIBRARY} PNG::PNG JPEG::JPEG ZLIB::ZLIB)
-# Without the system's FLAC and Vorbis (Debian removed the framework's own copies) the audio
-# formats are WAV and AIFF, all that corvane-render reads and writes.
-target_compile_definitions (corvane_system_libraries INTERFACE JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
+    ${CORVANE_DEFLATE_LIBRARY} PNG::PNG JPEG::JPEG ZLIB::ZLIB
+    FLAC::FLAC Vorbis::vorbisfile Vorbis::vorbisenc Vorbis::vorbis Ogg::ogg)
+target_compile_definitions (corvane_system_libraries INTERFACE JUCE_USE_FLAC=1 JUCE_USE_OGGVORBIS=1)

@@ -1,15 +1,22 @@
 #!/usr/bin/python3
 """corvane-render built for Windows, run under Wine, against the Linux build's corvane-render:
 the same sung phrase through every gear must come out the same to within -90 dB of its peak
-(the two C runtimes' maths may differ in the last bits; anything more is a fault), and bad input
+(the two C runtimes' maths may differ in the last bits; anything more is a fault), so must a FLAC
+and an Ogg Vorbis file read as input (both systems read what the other reads), and bad input
 must give the same one-line errors and exit codes.
+
+The FLAC and Ogg Vorbis inputs are written from a Linux render with Debian's libsndfile (the
+Linux build's set-up installs it), so neither build's own codec code made them.
 
     check_render.py LINUX_RENDER WINDOWS_RENDER WINE_RUN [WINE_RUN_ARGUMENTS...]
 
 Exit status 0 when every check passes, 1 otherwise."""
 
+import ctypes
+import ctypes.util
 import math
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -44,6 +51,49 @@ def read_float_wav(path):
     if fmt is None or samples is None or fmt[0] != 3 or fmt[5] != 32:
         raise ValueError("%s is not 32-bit float" % path)
     return fmt[2], fmt[1], samples
+
+
+class SfInfo(ctypes.Structure):
+    _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
+                ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
+
+
+SF_FORMATS = {  # libsndfile's major and minor format codes
+    "wav": 0x010000 | 0x0003,    # WAV, 24-bit PCM
+    "flac": 0x170000 | 0x0003,   # FLAC, 24-bit
+    "ogg": 0x200000 | 0x0060,    # Ogg Vorbis
+}
+
+
+def write_with_libsndfile(path, rate, channels, samples):
+    """Writes interleaved float samples (within -1..1) to PATH in the format its extension names."""
+    name = ctypes.util.find_library("sndfile")
+    if name is None:
+        raise RuntimeError("libsndfile is not installed (Debian: libsndfile1, which tools/setup.sh installs)")
+    sndfile = ctypes.CDLL(name)
+    sndfile.sf_open.restype = ctypes.c_void_p
+    sndfile.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(SfInfo)]
+    sndfile.sf_writef_float.restype = ctypes.c_int64
+    sndfile.sf_writef_float.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_float), ctypes.c_int64]
+    sndfile.sf_close.argtypes = [ctypes.c_void_p]
+    sndfile.sf_strerror.restype = ctypes.c_char_p
+    sndfile.sf_strerror.argtypes = [ctypes.c_void_p]
+
+    info = SfInfo(0, rate, channels, SF_FORMATS[path.rsplit(".", 1)[1]], 0, 0)
+    handle = sndfile.sf_open(path.encode(), 0x20, ctypes.byref(info))  # SFM_WRITE
+    if not handle:
+        raise RuntimeError("libsndfile cannot write %s: %s" % (path, sndfile.sf_strerror(None).decode()))
+    frames = len(samples) // channels
+    written = sndfile.sf_writef_float(handle, (ctypes.c_float * len(samples))(*samples), frames)
+    sndfile.sf_close(handle)
+    if written != frames:
+        raise RuntimeError("libsndfile wrote %d of %d frames to %s" % (written, frames, path))
+
+
+def difference_db(x, y, peak):
+    """The largest difference of two renders, in dB of the first one's peak."""
+    difference = max(abs(p - q) for p, q in zip(x, y))
+    return 20 * math.log10(difference / peak) if difference > 0 else float("-inf")
 
 
 def windows_path(path):
@@ -83,15 +133,71 @@ def main():
         check(peak > 0.1, "gear %s: the render is silent" % gear)
         check(level <= LIMIT_DB, "gear %s: the renders differ by %.1f dB of the peak" % (gear, level))
 
+    # Compressed input: the Linux render through gear 3, at half scale, as FLAC, as Ogg Vorbis and as
+    # 24-bit WAV (the samples the FLAC file holds), rendered through gear 2 on both systems.
+    source = os.path.join(scratch, "linux-3.wav")
+    if os.path.exists(source):
+        rate, channels, samples = read_float_wav(source)
+        scale = 0.5 / max(abs(v) for v in samples)
+        samples = [v * scale for v in samples]
+        inputs = {}
+        for kind in ["wav", "flac", "ogg"]:
+            inputs[kind] = os.path.join(scratch, "echoes.%s" % kind)
+            write_with_libsndfile(inputs[kind], rate, channels, samples)
+
+        options = ["--gear", "2", "--tempo", "100", "--blend", "70", "--tail", "2"]
+        renders = {}
+        for kind in ["wav", "flac", "ogg"]:
+            mine = os.path.join(scratch, "linux-from-%s.wav" % kind)
+            theirs = os.path.join(scratch, "windows-from-%s.wav" % kind)
+            a = run_linux([inputs[kind]] + options + ["-o", mine])
+            b = run_windows([windows_path(inputs[kind])] + options + ["-o", windows_path(theirs)])
+            check(a.returncode == 0, "%s input: Linux render failed: %s" % (kind, a.stderr.strip()))
+            check(b.returncode == 0, "%s input: Windows render failed: %s" % (kind, b.stderr.strip()))
+            if a.returncode or b.returncode:
+                continue
+            renders[kind] = read_float_wav(mine), read_float_wav(theirs)
+
+        expected = (rate, 2, len(samples) + 2 * rate * 2)  # the input and the 2 s tail, in stereo
+        for kind, ((rate_a, channels_a, x), (rate_b, channels_b, y)) in renders.items():
+            check((rate_a, channels_a, len(x)) == (rate_b, channels_b, len(y)) == expected,
+                  "%s input: %d Hz x %d x %d samples on Linux, %d Hz x %d x %d on Windows, %d Hz x %d x %d expected"
+                  % ((kind, rate_a, channels_a, len(x), rate_b, channels_b, len(y)) + expected))
+            peak = max(abs(v) for v in x)
+            level = difference_db(x, y, peak)
+            print("%s input: peak %.4f, largest difference %.1f dB" % (kind, peak, level))
+            check(peak > 0.1, "%s input: the render is silent" % kind)
+            check(level <= LIMIT_DB, "%s input: the renders differ by %.1f dB of the peak" % (kind, level))
+        if "wav" in renders and "flac" in renders:
+            # FLAC is lossless: read on Linux it is the 24-bit WAV's audio.
+            x, y = renders["wav"][0][2], renders["flac"][0][2]
+            level = difference_db(x, y, max(abs(v) for v in x))
+            check(len(x) == len(y) and level <= LIMIT_DB,
+                  "FLAC and WAV input differ on Linux by %.1f dB (%d and %d samples)" % (level, len(y), len(x)))
+
     # Bad input: the same one line and exit code on both systems (paths in each system's own form).
     missing = os.path.join(scratch, "missing.wav")
     junk = os.path.join(scratch, "junk.wav")
     with open(junk, "w") as f:
         f.write("this is not audio")
+    # Files that begin as FLAC and Ogg files do and go on with junk, and a FLAC file whose stream
+    # information block is junk.
+    junk_flac = os.path.join(scratch, "junk.flac")
+    with open(junk_flac, "wb") as f:
+        f.write(b"fLaC" + b"this is not audio" * 4)
+    junk_ogg = os.path.join(scratch, "junk.ogg")
+    with open(junk_ogg, "wb") as f:
+        f.write(b"OggS\x00\x02" + b"this is not audio" * 4)
+    junk_streaminfo = os.path.join(scratch, "junk-streaminfo.flac")
+    with open(junk_streaminfo, "wb") as f:
+        f.write(b"fLaC" + b"\x00\x00\x00\x22" + b"this is not audio" * 4)
     out = os.path.join(scratch, "never.wav")
     cases = [
         ([missing, "-o", out], [windows_path(missing), "-o", windows_path(out)]),
         ([junk, "-o", out], [windows_path(junk), "-o", windows_path(out)]),
+        ([junk_flac, "-o", out], [windows_path(junk_flac), "-o", windows_path(out)]),
+        ([junk_ogg, "-o", out], [windows_path(junk_ogg), "-o", windows_path(out)]),
+        ([junk_streaminfo, "-o", out], [windows_path(junk_streaminfo), "-o", windows_path(out)]),
         (["--generate", "impulse", "-o", out, "--gear", "6"], None),
         (["--generate", "impulse", "-o", out, "--blend", "100.5"], None),
         (["--generate", "impulse", "-o", out, "--tempo", "-120"], None),
@@ -119,8 +225,9 @@ def main():
           "versions: %r on Windows, %r on Linux" % (version_windows.stdout, version_linux.stdout))
 
     if failures:
-        print("%d check(s) failed" % len(failures))
+        print("%d check(s) failed; the files are in %s" % (len(failures), scratch))
         return 1
+    shutil.rmtree(scratch)  # about 60 MB of renders
     print("corvane-render gives the same on Windows as on Linux")
     return 0
 

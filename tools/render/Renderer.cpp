@@ -114,7 +114,8 @@ bool runRender (const RenderOptions& options, juce::String& error)
 
             if (reader == nullptr)
             {
-                error = "cannot read '" + options.input.getFullPathName() + "' as audio (WAV, AIFF or FLAC expected)";
+                error = "cannot read '" + options.input.getFullPathName()
+                        + "' as audio (WAV, AIFF, FLAC or Ogg Vorbis expected)";
                 return false;
             }
             if (reader->numChannels < 1 || reader->lengthInSamples < 1)

@@ -4,10 +4,11 @@
 # PREFIX gets include/, lib/ (pkgconfig/*.pc, cmake/ and libpng/ CMake files) and bin/ (the
 # libraries' own tools). Zlib for the target is Debian's libz-mingw-w64-dev.
 #
-# The sources are Debian's source packages (libpng1.6, libjpeg-turbo, libdeflate), fetched with
-# `apt-get source --download-only` through a private apt configuration in PREFIX/.cache/apt: deb-src
-# entries made from the machine's own deb entries (same archives, suites and keyrings). apt checks each
-# file against the archive's signed Release files and dpkg-source checks them against the .dsc.
+# The sources are Debian's source packages (libpng1.6, libjpeg-turbo, libdeflate, libogg, libvorbis,
+# flac), fetched with `apt-get source --download-only` through a private apt configuration in
+# PREFIX/.cache/apt: deb-src entries made from the machine's own deb entries (same archives, suites
+# and keyrings). apt checks each file against the archive's signed Release files and dpkg-source
+# checks them against the .dsc.
 # The machine's apt configuration is only read; root is not needed.
 #
 # Each library is built once: its stamp (PREFIX/share/corvane-deps/) holds the Debian version and a
@@ -81,6 +82,9 @@ libraries=(
     "libdeflate libdeflate 1.14"
     "libjpeg-turbo libjpeg-turbo 2.1.5"
     "libpng libpng1.6 1.6.39"
+    "libogg libogg 1.3.5"
+    "libvorbis libvorbis 1.3.7"
+    "libflac flac 1.4.2+ds"
 )
 
 stamp_key() { echo "$2 $3 recipe $recipe"; }   # name package version
@@ -92,7 +96,7 @@ for entry in "${libraries[@]}"; do
     is_built "$name" "$package" "$version" || todo+=("$entry")
 done
 if [ ${#todo[@]} -eq 0 ]; then
-    say "libpng, libjpeg-turbo and libdeflate for $triple are up to date in $prefix"
+    say "the libraries for $triple are up to date in $prefix"
     exit 0
 fi
 
@@ -212,6 +216,35 @@ build_libpng() {
     run "libpng: install" env DESTDIR="$stage" cmake --install "$bld"
 }
 
+# Ogg and Vorbis: the framework's Ogg Vorbis format reads and writes through libvorbisfile and
+# libvorbisenc. libvorbis finds libogg in PREFIX through its .pc file (the toolchain's pkg-config path).
+build_libogg() {
+    run "libogg: cmake" cmake -S "$src" -B "$bld" "${cmake_target[@]}" \
+        -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF
+    run "libogg: build" cmake --build "$bld" -j2
+    run "libogg: install" env DESTDIR="$stage" cmake --install "$bld"
+}
+
+build_libvorbis() {
+    run "libvorbis: cmake" cmake -S "$src" -B "$bld" "${cmake_target[@]}" -DBUILD_SHARED_LIBS=OFF
+    run "libvorbis: build" cmake --build "$bld" -j2
+    run "libvorbis: install" env DESTDIR="$stage" cmake --install "$bld"
+}
+
+# libFLAC alone, for the framework's FLAC format: no libFLAC++, programs, Ogg FLAC (the framework
+# reads native FLAC streams only), tests, examples, documentation or manual pages. Static, so its
+# CMake package gives users FLAC__NO_DLL (without it the headers declare every call dllimport).
+# The stack protector and _FORTIFY_SOURCE would make it need MinGW's libssp (the project's code and
+# the other libraries are built without them).
+build_libflac() {
+    run "libflac: cmake" cmake -S "$src" -B "$bld" "${cmake_target[@]}" \
+        -DBUILD_SHARED_LIBS=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+        -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=OFF \
+        -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
+    run "libflac: build" cmake --build "$bld" -j2
+    run "libflac: install" env DESTDIR="$stage" cmake --install "$bld"
+}
+
 # Checks the installed headers the way JUCE's loader uses them: after <windows.h>, inside a namespace,
 # with JPEG_INTERNALS (jpeglib.h then reads jpegint.h, which has no include guard of its own).
 check_jpeg_headers() {
@@ -268,4 +301,4 @@ for entry in "${todo[@]}"; do
         >"$stamps/$name.stamp"
     rm -rf "$work"
 done
-say "done: static libpng, libjpeg-turbo and libdeflate for $triple in $prefix"
+say "done: static libpng, libjpeg-turbo, libdeflate, libogg, libvorbis and libFLAC for $triple in $prefix"
