@@ -12,11 +12,12 @@
 # The machine's apt configuration is only read; root is not needed.
 #
 # Each library is built once: its stamp (PREFIX/share/corvane-deps/) holds the Debian version and a
-# hash of this script and the toolchain file, so a second run returns at once and a changed recipe
-# rebuilds. Delete PREFIX to start over (and to pick up newer Debian revisions).
+# hash of this script, the toolchain file and the corrections (corrections/*.patch, small changes to
+# a library's source, each named after what it mends), so a second run returns at once and a
+# changed recipe rebuilds. Delete PREFIX to start over (and to pick up newer Debian revisions).
 #
 # Needs these Debian packages (installed by the caller):
-#     mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev cmake make dpkg-dev xz-utils
+#     mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev cmake make dpkg-dev xz-utils patch
 # (no nasm: libjpeg-turbo is built without its SIMD code).
 set -Eeuo pipefail
 
@@ -58,8 +59,10 @@ need cmake cmake
 need make make
 need dpkg-source dpkg-dev
 need xz xz-utils
+need patch patch
 need apt-get apt
 need flock util-linux
+need runuser util-linux
 [ -f "$target_root/lib/libz.a" ] && [ -f "$target_root/include/zlib.h" ] || missing+=(libz-mingw-w64-dev)
 [ -f "$target_root/include/windows.h" ] || missing+=(mingw-w64-x86-64-dev)
 if [ ${#missing[@]} -gt 0 ]; then
@@ -75,7 +78,7 @@ mkdir -p "$cache" "$stamps"
 exec 9>"$cache/lock"
 flock 9 || die "cannot lock $cache/lock"
 
-recipe=$(cat "${BASH_SOURCE[0]}" "$toolchain" | sha256sum | cut -c1-16)
+recipe=$(cat "${BASH_SOURCE[0]}" "$toolchain" "$here"/corrections/*.patch | sha256sum | cut -c1-16)
 
 # name, Debian source package, upstream version
 libraries=(
@@ -135,6 +138,11 @@ APT::Get::Only-Source "true";
 #clear APT::Update::Post-Invoke;
 #clear APT::Update::Post-Invoke-Success;
 EOF
+# Run as root, apt downloads as its own user _apt, which cannot reach a PREFIX under a private home
+# (/root): apt then downloads as root after a warning. Say so up front, without the warning.
+if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1 && ! runuser -u _apt -- test -x "$apt_dir" 2>/dev/null; then
+    echo 'APT::Sandbox::User "root";' >>"$apt_dir/apt.conf"
+fi
 apt=(-c "$apt_dir/apt.conf" -q)
 
 say "reading Debian's source indexes (apt-get update, private lists in $apt_dir)"
@@ -177,6 +185,13 @@ fetch() {
 }
 
 # --- Building ----------------------------------------------------------------------------------------
+# A correction of a library's source, one patch in corrections/ named after what it mends; it stops
+# the build if it does not apply to the source as fetched.
+correct() {
+    run "$name: correction $1" patch -d "$src" -p1 --forward --batch --no-backup-if-mismatch \
+        -i "$here/corrections/$1.patch"
+}
+
 cmake_target=(
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCORVANE_WINDOWS_SYSROOT="$prefix"
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
@@ -196,11 +211,8 @@ build_libjpeg_turbo() {
     # JUCE's JPEG loader includes jpeglib.h inside a namespace and then names that namespace's
     # `boolean`; Windows' rpcndr.h, read before, makes jconfig.h skip its typedef. C++ may repeat a
     # typedef of the same type, so jconfig.h declares it for C++ always (unsigned char, as rpcndr.h).
-    local jconfig=$src/win/jconfig.h.in
-    run "libjpeg-turbo: jconfig.h for C++" sed -i \
-        's|^#ifndef __RPCNDR_H__ .*$|#if !defined(__RPCNDR_H__) \|\| defined(__cplusplus)  /* C++ may repeat the typedef */|' \
-        "$jconfig"
-    run "libjpeg-turbo: jconfig.h for C++" grep -q '^#if !defined(__RPCNDR_H__) || defined(__cplusplus)' "$jconfig"
+    # check_jpeg_headers below fails without this correction.
+    correct libjpeg-turbo-boolean-for-cplusplus
     run "libjpeg-turbo: cmake" cmake -S "$src" -B "$bld" "${cmake_target[@]}" \
         -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
     run "libjpeg-turbo: build" cmake --build "$bld" -j2
