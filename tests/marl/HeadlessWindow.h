@@ -76,7 +76,7 @@ public:
     void release (juce::Point<float> position)  { pointer (position, {}); }
 
 protected:
-    juce::ComponentPeer* createNewPeer (int flags, void*) override    { return new HeadlessPeer (*this, flags); }
+    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override    { return new HeadlessPeer (*this, styleFlags); }
 
 private:
     juce::int64 tick = 0;

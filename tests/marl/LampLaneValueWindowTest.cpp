@@ -147,7 +147,9 @@ TEST (ValueWindow, BezelArtPanelArtAndUndecodableBezel)
         const auto image = widgettest::render (window);
         EXPECT_TRUE (testart::near (image.getPixelAt (30, 10), c.centre)) << c.name;
         if (c.bezelArt)
+        {
             EXPECT_TRUE (testart::near (image.getPixelAt (0, 0), bezel)) << c.name << ": the bezel covers the corners";
+        }
     }
 }
 
