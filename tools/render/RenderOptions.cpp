@@ -12,7 +12,7 @@ int parseGear (const juce::String& text)
     if (t == "R")
         return 6;
     if (t.length() == 1 && t[0] >= '1' && t[0] <= '5')
-        return t[0] - '0';
+        return static_cast<int> (t[0]) - '0';
 
     return -1;
 }
