@@ -387,13 +387,15 @@ int EchoVoice::processRun (int64_t n0, int k, float* envelope, float* sumLeft, f
     const bool wideForm = wide::inUse();
     const auto staged = [&] (auto pathConstant) {
         constexpr int P = decltype (pathConstant)::value;
+        const auto run = [&] (auto& steps) {
+            return wideForm ? runStagedWide<P> (n0, k, envelope, sumLeft, sumRight, steps, startSums)
+                            : runStaged<P> (n0, k, envelope, sumLeft, sumRight, steps, startSums);
+        };
         if (alongside != nullptr)
-            return wideForm ? runStagedWide<P> (n0, k, envelope, sumLeft, sumRight, *alongside, startSums)
-                            : runStaged<P> (n0, k, envelope, sumLeft, sumRight, *alongside, startSums);
+            return run (*alongside);
 
         NothingAlongside nothing;
-        return wideForm ? runStagedWide<P> (n0, k, envelope, sumLeft, sumRight, nothing, startSums)
-                        : runStaged<P> (n0, k, envelope, sumLeft, sumRight, nothing, startSums);
+        return run (nothing);
     };
 
     switch (path())

@@ -110,7 +110,7 @@ private:
                                  PitchShifter& right, const float* const (&rightTaps)[2], float* rightOut, int stretch) noexcept;
     void placeHead (int k, const LineView& line, int64_t n) noexcept;
 
-    /** reseedHead's search; Wide: compiled into runSearchWide, with the 256-bit forms (WideVectors.h). */
+    /** reseedHead's search; Wide: compiled into runSearchWide (only where the 256-bit forms are built), with those forms (WideVectors.h). */
     template <bool Wide>
     void runSearch (int k, const LineView& line, int64_t n) noexcept;
     void runSearchWide (int k, const LineView& line, int64_t n) noexcept;

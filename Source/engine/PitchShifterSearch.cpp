@@ -423,11 +423,6 @@ CORVANE_WIDE void PitchShifter::runSearchWide (int k, const LineView& line, int6
 {
     runSearch<true> (k, line, n);
 }
-#else
-void PitchShifter::runSearchWide (int k, const LineView& line, int64_t n) noexcept
-{
-    runSearch<false> (k, line, n);
-}
 #endif
 
 void PitchShifter::reseedHeadPlain (int k, const LineView& line, int64_t n) noexcept

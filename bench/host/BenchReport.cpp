@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 namespace hostbench
 {
@@ -61,6 +62,23 @@ namespace
     };
 }
 
+namespace
+{
+    /** A table's head and rule: block, build, `third`, a column per gear, then `after`. */
+    void printHead (const char* third, const Options& o, std::initializer_list<const char*> after)
+    {
+        std::printf ("| block | build | %s |", third);
+        for (const int g : o.gears)
+            std::printf (" %s |", gearLabel (g).c_str());
+        for (const char* column : after)
+            std::printf (" %s |", column);
+        std::printf ("\n|---|---|---|");
+        for (size_t c = 0; c < o.gears.size() + after.size(); ++c)
+            std::printf ("---|");
+        std::printf ("\n");
+    }
+}
+
 void summarise (const std::vector<Result>& results, const Options& o, Figure figure)
 {
     for (const auto& signalName : o.signals)
@@ -70,14 +88,9 @@ void summarise (const std::vector<Result>& results, const Options& o, Figure fig
                      o.positionEveryBlock ? "every block" : "once", o.rounds, o.seconds,
                      o.fresh ? ", each in a fresh process from a fresh instance" : "");
 
-        std::printf ("\nCPU ms per second of audio (%s):\n\n| block | build | floor |",
+        std::printf ("\nCPU ms per second of audio (%s):\n\n",
                      figure == Figure::best ? "the best round" : "the median of the rounds, each the mean over its run");
-        for (const int g : o.gears)
-            std::printf (" %s |", gearLabel (g).c_str());
-        std::printf (" Calf Vintage Delay | Calf Reverse Delay | ZamDelay | ZamDelay x2 |\n|---|---|---|");
-        for (size_t g = 0; g < o.gears.size(); ++g)
-            std::printf ("---|");
-        std::printf ("---|---|---|---|\n");
+        printHead ("floor", o, { "Calf Vintage Delay", "Calf Reverse Delay", "ZamDelay", "ZamDelay x2" });
         for (const auto& r : results)
         {
             if (r.signal != signalName)
@@ -94,13 +107,8 @@ void summarise (const std::vector<Result>& results, const Options& o, Figure fig
 
         std::printf ("\nAbove the floor, as a ratio to the peer above the floor, the median of the rounds' ratios "
                      "(targets at blocks 512 and 64: gears 1-5 <= 0.6 x Calf Vintage, gear 1 <= 1 x Zam, "
-                     "R <= 0.8 x Calf Vintage and <= 1 x Calf Reverse):\n\n| block | build | peer |");
-        for (const int g : o.gears)
-            std::printf (" %s |", gearLabel (g).c_str());
-        std::printf (" targets |\n|---|---|---|");
-        for (size_t g = 0; g < o.gears.size(); ++g)
-            std::printf ("---|");
-        std::printf ("---|\n");
+                     "R <= 0.8 x Calf Vintage and <= 1 x Calf Reverse):\n\n");
+        printHead ("peer", o, { "targets" });
 
         for (const auto& r : results)
         {

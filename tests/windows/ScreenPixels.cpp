@@ -2,13 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
-#ifndef WIN32_LEAN_AND_MEAN
- #define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
- #define NOMINMAX
-#endif
-#include <windows.h>
+#include "WindowsApi.h"
 
 namespace screen
 {
