@@ -17,11 +17,12 @@ void setChoice (juce::AudioProcessorParameter& p, int index, int count)
     p.setValueNotifyingHost ((float) index / (float) (count - 1));
     p.endChangeGesture();
 }
+
 Stereo playInput (juce::AudioPluginInstance& plugin, const Stereo& input, double bpm,
                   const std::function<void (int)>& beforeBlock)
 {
     TempoHead head (bpm);
-    plugin.setPlayHead (&head);
+    plugin.setPlayHead (bpm > 0.0 ? &head : nullptr);
     plugin.setPlayConfigDetails (2, 2, sampleRate, blockSize);
     plugin.prepareToPlay (sampleRate, blockSize);
 
@@ -75,29 +76,12 @@ void setComponentChunk (juce::AudioPluginInstance& plugin, const juce::MemoryBlo
 std::array<std::vector<float>, 2> play (juce::AudioPluginInstance& plugin, int length, int impulseAt,
                                         const std::function<void()>& settings)
 {
-    plugin.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    plugin.prepareToPlay (sampleRate, blockSize);
+    // Whole blocks, as the host runs them.
+    const auto blocks = (length + blockSize - 1) / blockSize;
+    Stereo input { std::vector<float> ((size_t) (blocks * blockSize)), std::vector<float> ((size_t) (blocks * blockSize)) };
+    if (impulseAt >= 0 && impulseAt < (int) input[0].size())
+        input[0][(size_t) impulseAt] = input[1][(size_t) impulseAt] = 1.0f;
 
-    if (settings)
-        settings();
-
-    std::array<std::vector<float>, 2> out;
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < length; start += blockSize)
-    {
-        buffer.clear();
-        if (impulseAt >= start && impulseAt < start + blockSize)
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.setSample (ch, impulseAt - start, 1.0f);
-
-        plugin.processBlock (buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            out[(size_t) ch].insert (out[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
-    }
-
-    plugin.releaseResources();
-    return out;
+    return playInput (plugin, input, 0.0, [&settings] (int first) { if (first == 0 && settings) settings(); });
 }
 } // namespace hosted

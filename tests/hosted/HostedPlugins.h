@@ -68,8 +68,8 @@ struct TempoHead final : juce::AudioPlayHead
 
 using Stereo = std::array<std::vector<float>, 2>;
 
-/** Plays `input` through the plug-in as a host does: prepares it with the play head at `bpm`,
-    then runs blocks of `blockSize` samples, calling `beforeBlock` with each block's first sample
+/** Plays `input` through the plug-in as a host does: prepares it with the play head at `bpm` (no
+    play head when `bpm` is 0), then runs blocks of `blockSize` samples, calling `beforeBlock` with each block's first sample
     (the host's automation and the user's clicks reach a running plug-in between blocks). */
 Stereo playInput (juce::AudioPluginInstance& plugin, const Stereo& input, double bpm,
                   const std::function<void (int firstSample)>& beforeBlock = {});
