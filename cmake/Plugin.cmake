@@ -79,6 +79,10 @@ if (WIN32)
 
     corvane_windows_resources (Corvane_Standalone APP)
     corvane_windows_resources (Corvane_VST3 DLL)
+
+    # What the module gives back when it is freed, in the module's own objects (nothing refers to
+    # it, so from the shared code's archive the linker would leave it out).
+    target_sources (Corvane_VST3 PRIVATE ${PROJECT_SOURCE_DIR}/Source/windows/RuntimePoolRelease.cpp)
 endif()
 
 # Every wrapper reads the module's headers from the corrected copy: a wrapper that reached the copy's
