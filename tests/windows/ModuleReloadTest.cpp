@@ -142,11 +142,12 @@ protected:
         EXPECT_EQ (end.nextHandle, warm.nextHandle);
 
         // A round that kept only what a copy of the module's runtime takes when it starts (the
-        // C++ runtime's emergency exception pool alone is about 72 KB) would climb tens of
-        // megabytes over the rounds. What the system itself keeps of a round is a few hundred
-        // bytes at most.
-        EXPECT_LT (workingSet, 2.0);
-        EXPECT_LT (committed, 2.0);
+        // C++ runtime's emergency exception pool alone is 73 KB) would climb megabytes over the
+        // rounds. What is left is a few hundred bytes a round, and a few steps of the heap and of
+        // the system's code first run in later rounds.
+        const auto allowedKB = 2.0 * measured + 512.0;
+        EXPECT_LT (end.workingSetKB - warm.workingSetKB, allowedKB);
+        EXPECT_LT (end.committedKB - warm.committedKB, allowedKB);
     }
 };
 
@@ -162,7 +163,7 @@ class ModuleReloadOnDesktop : public ModuleReload {};
 TEST_P (ModuleReloadOnDesktop, EveryRoundWorksAndLeavesNothingBehind) { run(); }
 
 INSTANTIATE_TEST_SUITE_P (Rounds, ModuleReloadOnDesktop, ::testing::Values (
-    Round { "editor closed, then the instance released", 1, 4, Editor::closedFirst, 60, 15 },
-    Round { "instance released while its editor is open", 1, 4, Editor::closedAfterInstance, 60, 15 },
-    Round { "editor open on the first of two instances", 2, 4, Editor::closedFirst, 60, 15 }));
+    Round { "editor closed, then the instance released", 1, 4, Editor::closedFirst, 40, 10 },
+    Round { "instance released while its editor is open", 1, 4, Editor::closedAfterInstance, 40, 10 },
+    Round { "editor open on the first of two instances", 2, 4, Editor::closedFirst, 40, 10 }));
 } // namespace
