@@ -2,12 +2,12 @@
 # Builds the static Windows x86-64 libraries the plug-in links, into a sysroot:
 #     bash tools/windows/deps.sh PREFIX
 # PREFIX gets include/, lib/ (pkgconfig/*.pc, cmake/ and libpng/ CMake files), lib/winpthreads/
-# (the threads library, which the toolchain file links instead of the compilers' own) and bin/ (the
+# (the threads library, which the build links instead of the compilers' own) and bin/ (the
 # libraries' own tools). Zlib for the target is Debian's libz-mingw-w64-dev.
 #
 # The sources are Debian's source packages (mingw-w64 for winpthreads, libpng1.6, libjpeg-turbo,
-# libdeflate, libogg, libvorbis, flac), fetched with `apt-get source --download-only` through a private apt configuration in
-# PREFIX/.cache/apt: deb-src entries made from the machine's own deb entries (same archives, suites
+# libdeflate, libogg, libvorbis, flac), fetched with `apt-get source --download-only` through a
+# private apt configuration in PREFIX/.cache/apt: deb-src entries made from the machine's own deb entries (same archives, suites
 # and keyrings). apt checks each file against the archive's signed Release files and dpkg-source
 # checks them against the .dsc.
 # The machine's apt configuration is only read; root is not needed.
@@ -227,8 +227,8 @@ build_libjpeg_turbo() {
 # same Debian source as the one in mingw-w64-x86-64-dev (whose headers the build uses), with one
 # correction: a copy linked into a DLL took a thread-local storage index every time the DLL was
 # loaded and never gave it back, so a host that loads and frees the plug-in again and again aborted
-# after about a thousand rounds. Only the archives are installed, in lib/winpthreads/, where the
-# toolchain file looks for them; the headers stay the toolchain's. The Windows tests'
+# after about a thousand rounds. Only the archives are installed, in lib/winpthreads/, where
+# cmake/WindowsLibraries.cmake looks for them; the headers stay the toolchain's. The Windows tests'
 # ModuleReload cases fail without this correction (CORVANE_WINDOWS_DEBIAN_WINPTHREADS=ON).
 build_winpthreads() {
     local installed
