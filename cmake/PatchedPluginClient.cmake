@@ -16,7 +16,9 @@
 #   lv2-ui-writes-parameter-ports   changes made by the plug-in itself (its editor, a restored
 #                                   state) reach the host through the UI's port writes
 #   lv2-unbounded-block-length      hosts that do not bound the block length could not instantiate
-#                                   the plug-in; longer blocks now run in pieces
+#                                   the plug-in; longer blocks now run in pieces, each a view of
+#                                   the buffer allocated for the bound (it was resized, and so
+#                                   reallocated, whenever a block was longer than the one before)
 #   lv2-lone-program-preset         a single program became an unlabelled preset that did nothing
 #   lv2-plugin-class-and-maintainer the plug-in was never filed by its kind (now from its VST3
 #                                   categories), and an empty maintainer address became a path
@@ -26,6 +28,8 @@
 #                                   a doap:Project, and the UI mixed up features and extension data
 #   vst3-plain-values               every parameter's plain value was its normalised one, so hosts
 #                                   that show values in a parameter's own units saw 0 to 1 for all
+#   lv2-run-without-callback-lock   every run() locked the processor's callback lock, which
+#                                   nothing else in the LV2 wrapper takes
 #
 # The corrections are written for the installed JUCE 7.0.5: any other version stops the configure
 # step, so that each one is checked again before it is applied to other code.

@@ -5,6 +5,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
+#include <lv2/time/time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +128,12 @@ Instance::Instance (const World& world, UridMap& urids_, double sampleRate, int 
             lilv_instance_connect_port (instance, i, atoms.back().data());
         }
 
+    lv2_atom_forge_init (&forge, urids.feature());
+    timePosition = urids.map (LV2_TIME__Position);
+    timeBeatsPerMinute = urids.map (LV2_TIME__beatsPerMinute);
+    timeSpeed = urids.map (LV2_TIME__speed);
+    atomChunk = urids.map (LV2_ATOM__Chunk);
+
     lilv_instance_activate (instance);
 }
 
@@ -175,6 +182,43 @@ void Instance::process (std::vector<float>& left, std::vector<float>& right, int
 
         for (size_t p = 0; p < audioOutputs.size() && p < 2; ++p)
             std::copy_n (audio[audioInputs.size() + p].begin(), n, sides[p]->begin() + (long) start);
+    }
+}
+
+void Instance::prepareRun (const std::vector<const float*>& inputs, const std::vector<float*>& outputs, double bpm)
+{
+    for (size_t p = 0; p < audioInputs.size() && p < inputs.size(); ++p)
+        lilv_instance_connect_port (instance, audioInputs[p], const_cast<float*> (inputs[p]));
+    for (size_t p = 0; p < audioOutputs.size() && p < outputs.size(); ++p)
+        lilv_instance_connect_port (instance, audioOutputs[p], outputs[p]);
+
+    for (size_t a = 0; a < atoms.size(); ++a)
+    {
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atoms[a].data());
+
+        if (! atomIsInput[a])
+        {
+            sequence->atom = { (uint32_t) (atomCapacity - sizeof (LV2_Atom)), atomChunk };
+            continue;
+        }
+
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (sequence), atomCapacity);
+        LV2_Atom_Forge_Frame sequenceFrame;
+        lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
+
+        if (bpm > 0.0)
+        {
+            LV2_Atom_Forge_Frame position;
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &position, 0, timePosition);
+            lv2_atom_forge_key (&forge, timeBeatsPerMinute);
+            lv2_atom_forge_float (&forge, (float) bpm);
+            lv2_atom_forge_key (&forge, timeSpeed);
+            lv2_atom_forge_float (&forge, 1.0f);
+            lv2_atom_forge_pop (&forge, &position);
+        }
+
+        lv2_atom_forge_pop (&forge, &sequenceFrame);
     }
 }
 
