@@ -28,8 +28,13 @@
 #                                   a doap:Project, and the UI mixed up features and extension data
 #   vst3-plain-values               every parameter's plain value was its normalised one, so hosts
 #                                   that show values in a parameter's own units saw 0 to 1 for all
-#   lv2-run-without-callback-lock   every run() locked the processor's callback lock, which
-#                                   nothing else in the LV2 wrapper takes
+#   vst3-process-beside-reactivation  a host calling process() on its audio thread while another
+#                                   thread ran setActive() and setupProcessing() had the buffers
+#                                   reallocated under the running block (double free); those calls
+#                                   now wait for process() to leave, and a process() that meets
+#                                   them outputs silence without waiting or locking
+#   process-without-callback-lock   every LV2 run() and VST3 process() locked the processor's
+#                                   callback lock, which nothing else in the wrappers takes
 #
 # The corrections are written for the installed JUCE 7.0.5: any other version stops the configure
 # step, so that each one is checked again before it is applied to other code.
