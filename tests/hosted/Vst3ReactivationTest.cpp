@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <iostream>
 #include <random>
 #include <thread>
 
@@ -80,6 +81,7 @@ TEST (HostedVst3, ProcessBesideReactivationOnAnotherThread)
     audio.join();
     control.join();
 
+    std::cout << blocks.load() << " blocks beside " << reactivations.load() << " reactivations\n";
     EXPECT_GT (blocks.load(), 1000);
     EXPECT_GT (reactivations.load(), 100);
     EXPECT_EQ (nonFinite.load(), 0);
