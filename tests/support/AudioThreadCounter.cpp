@@ -6,6 +6,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+#if defined (__SANITIZE_ADDRESS__)
+// The sanitizer runtime's (GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+#else
 // glibc's own entry points, which the counting functions below pass on to.
 extern "C"
 {
@@ -15,12 +20,31 @@ void* __libc_realloc (void*, std::size_t);
 void* __libc_memalign (std::size_t, std::size_t);
 void __libc_free (void*);
 }
+#endif
 
 namespace
 {
 // Initial-exec thread locals of the program itself: reading them never allocates.
 thread_local bool counting = false;
 thread_local std::size_t allocationCount = 0, freeCount = 0, lockCount = 0;
+
+#if defined (__SANITIZE_ADDRESS__)
+// The address sanitizer owns malloc and free: it tells its hooks about every allocation instead
+// (a realloc shows as an allocation and a free).
+void onAllocation (const volatile void*, std::size_t)
+{
+    if (counting)
+        ++allocationCount;
+}
+
+void onFree (const volatile void* p)
+{
+    if (counting && p != nullptr)
+        ++freeCount;
+}
+
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onFree);
+#endif
 
 using MutexFunction = int (*) (pthread_mutex_t*);
 
@@ -32,15 +56,18 @@ MutexFunction realMutexFunction (const char* name)
 MutexFunction realLock = realMutexFunction ("pthread_mutex_lock");
 MutexFunction realTryLock = realMutexFunction ("pthread_mutex_trylock");
 
+#if ! defined (__SANITIZE_ADDRESS__)
 inline void countAllocation() noexcept
 {
     if (counting)
         ++allocationCount;
 }
+#endif
 } // namespace
 
 extern "C"
 {
+#if ! defined (__SANITIZE_ADDRESS__)
 void* malloc (std::size_t size)
 {
     countAllocation();
@@ -87,6 +114,7 @@ void free (void* p)
         ++freeCount;
     __libc_free (p);
 }
+#endif
 
 int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
