@@ -174,7 +174,7 @@ tresult Vst3Processor::setActive (bool active) { return component->setActive (ac
 tresult Vst3Processor::setProcessing (bool processing) { return processor->setProcessing (processing); }
 
 tresult Vst3Processor::process (const float* const* inputs, float* const* outputs, int frames,
-                                ParameterChanges* changes, double bpm)
+                                ParameterChanges* changes, double bpm, Tempo tempo)
 {
     for (size_t ch = 0; ch < 2; ++ch)
     {
@@ -187,7 +187,7 @@ tresult Vst3Processor::process (const float* const* inputs, float* const* output
     in.channelBuffers32 = inputPointers.data();
     out.channelBuffers32 = outputPointers.data();
 
-    context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
+    context.state = Vst::ProcessContext::kPlaying | (tempo == Tempo::sent ? Vst::ProcessContext::kTempoValid : 0);
     context.sampleRate = rate;
     context.tempo = bpm;
 
@@ -200,7 +200,8 @@ tresult Vst3Processor::process (const float* const* inputs, float* const* output
     data.inputs = &in;
     data.outputs = &out;
     data.inputParameterChanges = changes;
-    data.processContext = bpm > 0.0 ? &context : nullptr;
+    data.outputParameterChanges = &outputChanges;
+    data.processContext = tempo == Tempo::noContext ? nullptr : &context;
 
     const auto result = processor->process (data);
     context.projectTimeSamples += frames;

@@ -68,10 +68,14 @@ public:
     Steinberg::tresult setActive (bool active);
     Steinberg::tresult setProcessing (bool processing);
 
-    /** One process() call over stereo buffers of at least `frames` samples: `changes` may be null,
-        and a tempo of 0 sends no process context at all. */
+    /** How a block carries the tempo: in its process context, in a context that says it has
+        none, or with no context at all. */
+    enum class Tempo { sent, notValid, noContext };
+
+    /** One process() call over stereo buffers of at least `frames` samples, `changes` may be null.
+        The host's side (queues, context) allocates nothing. */
     Steinberg::tresult process (const float* const* inputs, float* const* outputs, int frames,
-                                ParameterChanges* changes, double bpm);
+                                ParameterChanges* changes, double bpm, Tempo tempo = Tempo::sent);
 
 private:
     juce::DynamicLibrary module;
@@ -80,6 +84,7 @@ private:
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     std::map<juce::String, Steinberg::Vst::ParamID> ids;
     Steinberg::Vst::ProcessContext context {};
+    ParameterChanges outputChanges; // offers no room: the plug-in's changes are not taken
     std::array<float*, 2> inputPointers {}, outputPointers {};
     double rate = 48000.0;
 };

@@ -70,10 +70,14 @@ public:
         const float* inputs[] { inL.data(), inR.data() };
         float* outputs[] { outL.data(), outR.data() };
 
+        // Without a tempo, the block has no process context or one that says it has no tempo, in turn.
+        using Tempo = Vst3Processor::Tempo;
+        const auto tempo = bpm > 0.0 ? Tempo::sent : (withoutContext = ! withoutContext) ? Tempo::noContext : Tempo::notValid;
+
         torture::RunCount count;
         {
             testsupport::ScopedAudioThreadCounter counter;
-            plugin.process (inputs, outputs, (int) frames, &changes, bpm);
+            plugin.process (inputs, outputs, (int) frames, &changes, bpm, tempo);
             count = { counter.allocations(), counter.frees(), counter.locks() };
         }
         changes.clear();
@@ -87,7 +91,7 @@ private:
     ParameterChanges changes;
     Steinberg::Vst::ParamID gearId = 0, blendId = 0, modeId = 0;
     std::optional<double> lastGear, lastBlend, lastMode;
-    bool ready = false;
+    bool ready = false, withoutContext = false;
 };
 } // namespace
 

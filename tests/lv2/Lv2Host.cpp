@@ -160,25 +160,18 @@ void Instance::process (std::vector<float>& left, std::vector<float>& right, int
         const auto n = std::min ((size_t) blockLength, total - start);
         std::vector<float>* sides[] { &left, &right };
 
+        std::vector<const float*> inputs;
+        std::vector<float*> outputs;
         for (size_t p = 0; p < audioInputs.size(); ++p)
         {
             std::copy_n (sides[std::min<size_t> (p, 1)]->begin() + (long) start, n, audio[p].begin());
-            lilv_instance_connect_port (instance, audioInputs[p], audio[p].data());
+            inputs.push_back (audio[p].data());
         }
         for (size_t p = 0; p < audioOutputs.size(); ++p)
-            lilv_instance_connect_port (instance, audioOutputs[p], audio[audioInputs.size() + p].data());
+            outputs.push_back (audio[audioInputs.size() + p].data());
 
-        // Every atom port starts the run empty: inputs as an empty sequence, outputs with their room.
-        for (size_t a = 0; a < atoms.size(); ++a)
-        {
-            auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atoms[a].data());
-            sequence->body = { 0, 0 };
-            sequence->atom.type = urids.map (atomIsInput[a] ? LV2_ATOM__Sequence : LV2_ATOM__Chunk);
-            sequence->atom.size = atomIsInput[a] ? (uint32_t) sizeof (LV2_Atom_Sequence_Body)
-                                                 : (uint32_t) (atomCapacity - sizeof (LV2_Atom));
-        }
-
-        lilv_instance_run (instance, (uint32_t) n);
+        prepareRun (inputs, outputs, 0.0);
+        run ((uint32_t) n);
 
         for (size_t p = 0; p < audioOutputs.size() && p < 2; ++p)
             std::copy_n (audio[audioInputs.size() + p].begin(), n, sides[p]->begin() + (long) start);
@@ -187,6 +180,8 @@ void Instance::process (std::vector<float>& left, std::vector<float>& right, int
 
 void Instance::prepareRun (const std::vector<const float*>& inputs, const std::vector<float*>& outputs, double bpm)
 {
+    // Every atom port starts the run empty but for the transport: inputs as a sequence, outputs
+    // with their room.
     for (size_t p = 0; p < audioInputs.size() && p < inputs.size(); ++p)
         lilv_instance_connect_port (instance, audioInputs[p], const_cast<float*> (inputs[p]));
     for (size_t p = 0; p < audioOutputs.size() && p < outputs.size(); ++p)
