@@ -105,10 +105,11 @@ OutputFile::~OutputFile()
 
 juce::String OutputFile::failure (const juce::String& path, int errorNumber) const
 {
+    const auto folder = juce::File (path).getParentDirectory();
     auto reason = describeError (errorNumber);
 
     if (errorNumber == ENOENT || errorNumber == ENOTDIR)
-        reason << " '" << juce::File (path).getParentDirectory().getFullPathName() << "'";
+        reason = folder.isDirectory() ? "the folder takes no new files" : reason + " '" + folder.getFullPathName() + "'";
 
     return "cannot write '" + shownName + "': " + reason;
 }
