@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """corvane-render's WAV files as other programs read them: `sox --i` and `soxi` describe them
-without a warning, and libsndfile and scipy's wavfile reader read back exactly the samples the
-file's data chunk holds (a stereo render of the reverse gear, and a mono-input one at 44.1 kHz).
+without a warning, and libsndfile and scipy's wavfile reader (without a warning either) read back
+exactly the samples the file's data chunk holds (a stereo render of the reverse gear, and one of
+a mono input at 44.1 kHz).
 
     check_readers.py CORVANE_RENDER
 
@@ -14,6 +15,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import warnings
 
 import numpy
 from scipy.io import wavfile
@@ -97,7 +99,10 @@ def main():
         check(expected.shape[1] == 2 and abs(expected).max() > 0.1, "%s: %s samples" % (name, expected.shape))
 
         sf_rate, by_libsndfile = read_with_libsndfile(path)
-        scipy_rate, by_scipy = wavfile.read(path)
+        with warnings.catch_warnings(record=True) as said:
+            warnings.simplefilter("always")
+            scipy_rate, by_scipy = wavfile.read(path)
+        check(not said, "%s: scipy warns %s" % (name, [str(w.message) for w in said]))
         for reader, got_rate, got in (("libsndfile", sf_rate, by_libsndfile), ("scipy", scipy_rate, by_scipy)):
             same = got.shape == expected.shape and got.dtype == numpy.float32 and numpy.array_equal(got, expected)
             print("%s reads %s: %d Hz, %s %s, %s" % (reader, name, got_rate, got.shape, got.dtype,
