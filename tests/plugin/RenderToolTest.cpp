@@ -533,27 +533,35 @@ TEST (RenderTool, WriteErrorsNameTheReason)
     const auto missing = scratch.dir.getChildFile ("nodir/sub/o.wav").getFullPathName();
     const auto denied = closed.getChildFile ("o.wav").getFullPathName();
 
-    // Root may write anywhere: the permission case runs as an ordinary user, as it would be met.
+    // Root may write anywhere: the permission case runs as an ordinary user, as it would be met,
+    // with a copy of the tool where that user can reach it (the build may be in root's home).
     juce::StringArray asUser;
+    juce::String tool = CORVANE_RENDER_PATH;
     if (::geteuid() == 0)
+    {
+        const auto copy = scratch.dir.getChildFile ("corvane-render");
+        ASSERT_TRUE (juce::File (tool).copyFileTo (copy));
+        ASSERT_EQ (::chmod (copy.getFullPathName().toRawUTF8(), 0755), 0);
         asUser = { "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups" };
+        tool = copy.getFullPathName();
+    }
 
     struct Case
     {
         juce::StringArray prefix;
-        juce::String output, says;
+        juce::String tool, output, says;
     };
 
     const Case cases[] = {
-        { {}, missing, "cannot write '" + missing + "': no such folder '" + scratch.dir.getFullPathName() + "/nodir/sub'" },
-        { asUser, denied, "cannot write '" + denied + "': permission denied" },
+        { {}, CORVANE_RENDER_PATH, missing, "cannot write '" + missing + "': no such folder '" + scratch.dir.getFullPathName() + "/nodir/sub'" },
+        { asUser, tool, denied, "cannot write '" + denied + "': permission denied" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.output);
         auto command = c.prefix;
-        command.addArray ({ CORVANE_RENDER_PATH, "--generate", "impulse", "-o", c.output });
+        command.addArray ({ c.tool, "--generate", "impulse", "-o", c.output });
         juce::ChildProcess process;
         ASSERT_TRUE (process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
         const auto said = process.readAllProcessOutput();
