@@ -111,7 +111,7 @@ def main():
         return subprocess.run([linux] + args, capture_output=True, encoding="utf-8", errors="replace", cwd=scratch)
 
     # Wine turns the Unix arguments into the Windows command line in the locale's character set:
-    # a UTF-8 one, as a user's desktop has (under the C locale, "é" would arrive as two characters).
+    # a UTF-8 one, as a user's desktop has (under the C locale every "é" would arrive mangled).
     windows_env = dict(os.environ, LC_ALL="C.UTF-8")
 
     def run_windows(args):
