@@ -114,12 +114,12 @@ TEST (HostedVst3Torture, RandomBlocksAndParametersAllocateNothingAndStayFinite)
 TEST (HostedVst3Torture, NonFiniteAndDenormalBurstsLeaveTheOutputFiniteAndRecover)
 {
     for (const auto& burst : torture::nonFiniteAndDenormalBursts())
-        torture::expectBurstRecovers<Vst3TortureHost> (burst);
+        torture::expectBurstRecovers<Vst3TortureHost> (burst, torture::nonFiniteRecoverySeconds);
 }
 
 // Finite but enormous input (a broken converter, a mis-scaled file).
 TEST (HostedVst3Torture, HugeFiniteBurstsLeaveTheOutputFiniteAndRecover)
 {
     for (const auto& burst : torture::hugeFiniteBursts())
-        torture::expectBurstRecovers<Vst3TortureHost> (burst);
+        torture::expectBurstRecovers<Vst3TortureHost> (burst, torture::hugeRecoverySeconds);
 }

@@ -71,12 +71,12 @@ TEST_F (Lv2Torture, RandomBlocksAndControlsAllocateNothingAndStayFinite)
 TEST_F (Lv2Torture, NonFiniteAndDenormalBurstsLeaveTheOutputFiniteAndRecover)
 {
     for (const auto& burst : torture::nonFiniteAndDenormalBursts())
-        torture::expectBurstRecovers<Lv2TortureHost> (burst, world);
+        torture::expectBurstRecovers<Lv2TortureHost> (burst, torture::nonFiniteRecoverySeconds, world);
 }
 
 // Finite but enormous input (a broken converter, a mis-scaled file).
 TEST_F (Lv2Torture, HugeFiniteBurstsLeaveTheOutputFiniteAndRecover)
 {
     for (const auto& burst : torture::hugeFiniteBursts())
-        torture::expectBurstRecovers<Lv2TortureHost> (burst, world);
+        torture::expectBurstRecovers<Lv2TortureHost> (burst, torture::hugeRecoverySeconds, world);
 }

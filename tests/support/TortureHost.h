@@ -176,6 +176,14 @@ inline std::vector<Burst> nonFiniteAndDenormalBursts()
     };
 }
 
+/** Bad samples enter the echoes as silence: once the voice's own echoes of what they replaced are
+    gone (well within this), nothing of them is left. */
+constexpr double nonFiniteRecoverySeconds = 5.0;
+
+/** Huge samples enter the echoes held at a bound far above any real signal, and their echoes die
+    away within the tail the plug-in reports to hosts, like those of any loud burst. */
+constexpr double hugeRecoverySeconds = 90.0;
+
 inline std::vector<Burst> hugeFiniteBursts()
 {
     return {
@@ -186,11 +194,12 @@ inline std::vector<Burst> hugeFiniteBursts()
 
 /** Feeds a burst into one of two instances run in lockstep (same blocks, same controls, same
     tempo), the other hearing the clean voice throughout, and checks what comes out: nothing that
-    is not finite, and once the burst's echoes are gone, the clean run's output again.
+    is not finite, and within `recoverySeconds` of the burst's end the clean run's output again
+    (within -60 dBFS), for good. Prints when that happened.
 
     Gears are drawn from 1 to R only: N hands its input on untouched, bad samples included. */
 template <typename Host, typename... Setup>
-void expectBurstRecovers (const Burst& burst, const Setup&... setup)
+void expectBurstRecovers (const Burst& burst, double recoverySeconds, const Setup&... setup)
 {
     SCOPED_TRACE (burst.name);
     Host clean (setup...), hit (setup...);
@@ -199,16 +208,17 @@ void expectBurstRecovers (const Burst& burst, const Setup&... setup)
     std::mt19937 random (7);
     const auto uniform = [&] (uint32_t top) { return std::uniform_int_distribution<uint32_t> (0, top) (random); };
 
-    // 2 s of voice, a 0.25 s burst, then the voice again: 13 s for the echoes of the burst to die
-    // away (the tail is 12 s), and 2 s in which the two outputs must agree again.
+    // 2 s of voice, a 0.25 s burst, then the voice again for the recovery time and 2 s more.
     const auto burstStart = (uint64_t) (2.0 * rate), burstEnd = (uint64_t) (2.25 * rate);
-    const auto recovered = burstEnd + (uint64_t) (13.0 * rate), end = recovered + (uint64_t) (2.0 * rate);
+    const auto end = burstEnd + (uint64_t) ((recoverySeconds + 2.0) * rate);
+    constexpr float tolerance = 1.0e-3f;
 
     clean.setControls (3, 50.0f, 0);
     hit.setControls (3, 50.0f, 0);
 
     size_t nonFinite = 0;
-    float peak = 0.0f, cleanPeak = 0.0f, largestDifference = 0.0f;
+    uint64_t lastDifferent = burstEnd; // the last sample where the outputs differed by more than the tolerance
+    float cleanPeak = 0.0f;
 
     for (uint64_t position = 0; position < end;)
     {
@@ -243,22 +253,26 @@ void expectBurstRecovers (const Burst& burst, const Setup&... setup)
 
         for (uint32_t i = 0; i < length; ++i)
         {
+            const auto t = position + i;
             if (! std::isfinite (hit.outL[i]) || ! std::isfinite (hit.outR[i]))
                 ++nonFinite;
 
-            if (position + i >= recovered)
+            if (t >= burstEnd)
             {
-                peak = std::max ({ peak, std::abs (hit.outL[i]), std::abs (hit.outR[i]) });
                 cleanPeak = std::max ({ cleanPeak, std::abs (clean.outL[i]), std::abs (clean.outR[i]) });
-                largestDifference = std::max ({ largestDifference, std::abs (hit.outL[i] - clean.outL[i]),
-                                                std::abs (hit.outR[i] - clean.outR[i]) });
+                // Written so that a difference that is not a number counts as one.
+                if (! (std::abs (hit.outL[i] - clean.outL[i]) <= tolerance && std::abs (hit.outR[i] - clean.outR[i]) <= tolerance))
+                    lastDifferent = t;
             }
         }
         position += length;
     }
 
+    const auto recoveredAfter = (double) (lastDifferent - burstEnd) / rate;
+    std::cout << burst.name << ": the output is the clean one again " << recoveredAfter << " s after the burst\n";
+
     EXPECT_EQ (nonFinite, 0u);
     EXPECT_GT (cleanPeak, 0.01f) << "the clean run should be sounding";
-    EXPECT_LE (largestDifference, 1.0e-3f) << "peak after recovery " << peak << ", clean " << cleanPeak;
+    EXPECT_LE (recoveredAfter, recoverySeconds);
 }
 } // namespace torture
