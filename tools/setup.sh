@@ -13,7 +13,7 @@ packages=(
     cmake g++ make pkg-config ccache patch
     juce-modules-source juce-tools libdeflate-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth openbox          # openbox: a window manager on the virtual display for the Standalone's tests
     lv2file lilv-utils liblilv-dev lv2-dev sordi libsndfile1-dev libx11-dev
     python3 python3-pil
     dpkg-dev file groff-base man-db desktop-file-utils   # the package and its checks
@@ -27,6 +27,7 @@ needed_programs=(
     "lv2file lv2file"
     "lv2info lilv-utils"
     "xvfb-run xvfb"
+    "openbox openbox"
     "dpkg-shlibdeps dpkg-dev"
 )
 
