@@ -14,7 +14,7 @@ packages=(
     juce-modules-source juce-tools libdeflate-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox          # openbox: a window manager on the virtual display for the Standalone's tests
-    lv2file lilv-utils liblilv-dev lv2-dev sordi libsndfile1-dev libx11-dev
+    lv2file lilv-utils liblilv-dev lv2-dev sordi libsndfile1-dev libx11-dev libxtst-dev
     python3 python3-pil
     dpkg-dev file groff-base man-db desktop-file-utils   # the package and its checks
     "$@"

@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include <unistd.h>
@@ -68,6 +74,49 @@ TEST (StandaloneProgram, HelpAndVersionPrintAndEndWithoutADisplay)
     }
 }
 
+TEST (StandaloneProgram, TheManPageDescribesEveryOptionAndKeyOfItsHelp)
+{
+    const auto page = programrun::run ("/bin/sh", { "-c", "groff -man -Tutf8 -P-cbu -ww \"$1\"", "sh", CORVANE_MAN_PAGE },
+                                       {}, 20.0);
+    ASSERT_EQ (page.exitCode, std::optional<int> (0)) << page.err;
+    EXPECT_EQ (page.err, "") << "groff's warnings";
+
+    const auto help = programrun::run (corvane, { "--help" }, { { "DISPLAY", std::nullopt } }, 20.0);
+    ASSERT_EQ (help.exitCode, std::optional<int> (0));
+
+    // Each option, and the first word of each key's line, as they stand in --help.
+    std::vector<std::string> words;
+    bool inKeys = false;
+    std::istringstream lines (help.out);
+
+    for (std::string line; std::getline (lines, line);)
+    {
+        if (line.rfind ("Keys", 0) == 0)
+            inKeys = true;
+        else if (line.empty())
+            inKeys = false;
+        else if (line.rfind ("  -", 0) == 0)
+        {
+            std::istringstream names (line.substr (2, line.find ("  ", 2) - 2));
+            for (std::string name; std::getline (names, name, ',');)
+                words.push_back (name.substr (name.find_first_not_of (' ')));
+        }
+        else if (inKeys && line.rfind ("  ", 0) == 0)
+        {
+            words.push_back (line.substr (2, line.find_first_of (" ,", 2) - 2));
+        }
+    }
+
+    EXPECT_GE (words.size(), 13u) << help.out;
+    EXPECT_NE (std::find (words.begin(), words.end(), "--version"), words.end());
+
+    for (const auto& word : words)
+        EXPECT_TRUE (contains (page.out, word)) << "'" << word << "' is in --help but not in the man page";
+
+    for (const auto* section : { "SYNOPSIS", "OPTIONS", "KEYS", "EXIT STATUS", "FILES" })
+        EXPECT_TRUE (contains (page.out, std::string ("\n") + section + "\n")) << section;
+}
+
 TEST (StandaloneProgram, WithoutADisplayItSaysSoAndExits1)
 {
     FreshHome home;
@@ -105,7 +154,7 @@ public:
         server = std::make_unique<programrun::Background> ("/usr/bin/Xvfb",
             std::vector<std::string> { "-displayfd", std::to_string (fds[1]), "-screen", "0", "1920x1080x24", "-nolisten", "tcp" },
             programrun::Changes {}, fds[1]);
-        close (fds[1]);
+        ::close (fds[1]);
 
         std::string number;
         char c = 0;
@@ -113,7 +162,7 @@ public:
         while (read (fds[0], &c, 1) == 1 && c != '\n')
             number += c;
 
-        close (fds[0]);
+        ::close (fds[0]);
 
         if (number.empty())
             return;
@@ -183,6 +232,29 @@ public:
         event.xclient.data.l[3] = width;
         event.xclient.data.l[4] = height;
         XSendEvent (display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush (display);
+    }
+
+    /** A key pressed and released, as the keyboard would (to the window with the focus). */
+    void typeKey (KeySym key)
+    {
+        const auto code = XKeysymToKeycode (display, key);
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        XFlush (display);
+    }
+
+    /** Asks the window to close, as its close button or the window manager's would. */
+    void askToClose (Window w)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, w, False, NoEventMask, &event);
         XFlush (display);
     }
 
@@ -318,4 +390,52 @@ TEST (StandaloneProgram, TheWindowManagerCannotMakeTheWindowSmallerThanTheFace)
     }
 
     EXPECT_TRUE (program.running()) << "the program ended";
+}
+
+TEST (StandaloneProgram, KeysReachTheFaceAndTheTempoIsTappedAndKeptWithTheSettings)
+{
+    Desktop desktop;
+    ASSERT_NE (desktop.display, nullptr) << "no Xvfb";
+    ASSERT_TRUE (desktop.managed()) << "openbox did not start on " << desktop.name;
+
+    FreshHome home;
+    programrun::Background program (corvane, {}, { { "DISPLAY", desktop.name }, { "HOME", home.path } });
+    const auto window = desktop.findWindow ("Corvane", 30.0);
+    ASSERT_NE (window, 0u) << "no window named Corvane";
+    desktop.settledSizeOf (window);
+    XSetInputFocus (desktop.display, window, RevertToParent, CurrentTime);
+
+    // Nothing clicked first: the keys reach the face from the window.
+    desktop.typeKey (XK_3);
+    desktop.typeKey (XK_s);
+
+    // Four taps 300 ms apart: 200 BPM.
+    for (int i = 0; i < 4; ++i)
+    {
+        if (i > 0)
+            sleepMs (300);
+
+        desktop.typeKey (XK_t);
+    }
+
+    sleepMs (1500); // the stick travels to 3 before the gear is committed
+    desktop.askToClose (window);
+    const auto exitCode = program.waitForExit (10.0);
+    ASSERT_TRUE (exitCode.has_value()) << "still running 10 s after its window was asked to close";
+    EXPECT_EQ (*exitCode, 0);
+
+    juce::PropertiesFile settings (juce::File (home.path).getChildFile (".config/Corvane.settings"), {});
+    EXPECT_NEAR (settings.getDoubleValue ("tempo"), 200.0, 2.0);
+
+    juce::MemoryBlock state;
+    ASSERT_TRUE (state.fromBase64Encoding (settings.getValue ("filterState")));
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    juce::NamedValueSet saved;
+
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        saved.set (param->getStringAttribute ("id"), param->getDoubleAttribute ("value"));
+
+    EXPECT_EQ (saved["gear"], juce::var (3.0));
+    EXPECT_EQ (saved["mode"], juce::var (1.0)) << "Send";
 }
