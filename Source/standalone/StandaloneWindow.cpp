@@ -65,6 +65,22 @@ void StandaloneWindow::visibilityChanged()
     startTimer (100);
 }
 
+juce::AudioProcessorEditor* StandaloneWindow::editor() const
+{
+    auto* processor = getAudioProcessor();
+    return processor != nullptr ? processor->getActiveEditor() : nullptr;
+}
+
+void StandaloneWindow::activeWindowStatusChanged()
+{
+    juce::StandaloneFilterWindow::activeWindowStatusChanged();
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (auto* face = editor())
+        if (isActiveWindow() && (focused == nullptr || ! isParentOf (focused)))
+            face->grabKeyboardFocus();
+}
+
 bool StandaloneWindow::keyPressed (const juce::KeyPress& key)
 {
     if (juce::CharacterFunctions::toUpperCase (key.getTextCharacter()) == 'T' && ! key.getModifiers().isCommandDown())
@@ -73,15 +89,14 @@ bool StandaloneWindow::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    // Keys that reach the window itself (no control of the face has the focus) go to the face.
-    if (auto* processor = getAudioProcessor())
-        if (auto* editor = processor->getActiveEditor())
-        {
-            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    // Keys that reach the window itself (nothing in the face has the focus) go to the face.
+    if (auto* face = editor())
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
-            if (focused != editor && ! editor->isParentOf (focused))
-                return editor->keyPressed (key);
-        }
+        if (focused != face && ! face->isParentOf (focused))
+            return face->keyPressed (key);
+    }
 
     return juce::StandaloneFilterWindow::keyPressed (key);
 }

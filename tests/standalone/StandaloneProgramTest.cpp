@@ -392,7 +392,7 @@ TEST (StandaloneProgram, TheWindowManagerCannotMakeTheWindowSmallerThanTheFace)
     EXPECT_TRUE (program.running()) << "the program ended";
 }
 
-TEST (StandaloneProgram, KeysReachTheFaceAndTheTempoIsTappedAndKeptWithTheSettings)
+TEST (StandaloneProgram, KeysReachTheFaceTabAndReturnChooseAGearAndTheTempoIsTappedAndKept)
 {
     Desktop desktop;
     ASSERT_NE (desktop.display, nullptr) << "no Xvfb";
@@ -419,6 +419,17 @@ TEST (StandaloneProgram, KeysReachTheFaceAndTheTempoIsTappedAndKeptWithTheSettin
     }
 
     sleepMs (1500); // the stick travels to 3 before the gear is committed
+    const auto afterKeys = desktop.pixels (window);
+
+    // Tab from the stick through the printed gears (1, 3, 5 along the top row), Return presses 5.
+    for (KeySym key : { XK_Tab, XK_Tab, XK_Tab, XK_Return })
+    {
+        desktop.typeKey (key);
+        sleepMs (100);
+    }
+
+    sleepMs (1500);
+    EXPECT_NE (desktop.pixels (window), afterKeys) << "the face did not change";
     desktop.askToClose (window);
     const auto exitCode = program.waitForExit (10.0);
     ASSERT_TRUE (exitCode.has_value()) << "still running 10 s after its window was asked to close";
@@ -436,6 +447,6 @@ TEST (StandaloneProgram, KeysReachTheFaceAndTheTempoIsTappedAndKeptWithTheSettin
     for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
         saved.set (param->getStringAttribute ("id"), param->getDoubleAttribute ("value"));
 
-    EXPECT_EQ (saved["gear"], juce::var (3.0));
+    EXPECT_EQ (saved["gear"], juce::var (5.0)) << "3 from its key, then 5 from Tab and Return";
     EXPECT_EQ (saved["mode"], juce::var (1.0)) << "Send";
 }
