@@ -422,7 +422,7 @@ TEST (StandaloneProgram, KeysReachTheFaceTabAndReturnChooseAGearAndTheTempoIsTap
     const auto afterKeys = desktop.pixels (window);
 
     // Tab from the stick through the printed gears (1, 3, 5 along the top row), Return presses 5.
-    for (KeySym key : { XK_Tab, XK_Tab, XK_Tab, XK_Return })
+    for (KeySym key : { KeySym (XK_Tab), KeySym (XK_Tab), KeySym (XK_Tab), KeySym (XK_Return) })
     {
         desktop.typeKey (key);
         sleepMs (100);
