@@ -71,16 +71,6 @@ juce::AudioProcessorEditor* StandaloneWindow::editor() const
     return processor != nullptr ? processor->getActiveEditor() : nullptr;
 }
 
-void StandaloneWindow::activeWindowStatusChanged()
-{
-    juce::StandaloneFilterWindow::activeWindowStatusChanged();
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-
-    if (auto* face = editor())
-        if (isActiveWindow() && (focused == nullptr || ! isParentOf (focused)))
-            face->grabKeyboardFocus();
-}
-
 bool StandaloneWindow::keyPressed (const juce::KeyPress& key)
 {
     if (juce::CharacterFunctions::toUpperCase (key.getTextCharacter()) == 'T' && ! key.getModifiers().isCommandDown())
@@ -95,7 +85,17 @@ bool StandaloneWindow::keyPressed (const juce::KeyPress& key)
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
         if (focused != face && ! face->isParentOf (focused))
+        {
+            // The framework moves the focus on Tab only from a focused component: the first Tab
+            // takes it into the face.
+            if (key.isKeyCode (juce::KeyPress::tabKey))
+            {
+                face->grabKeyboardFocus();
+                return true;
+            }
+
             return face->keyPressed (key);
+        }
     }
 
     return juce::StandaloneFilterWindow::keyPressed (key);

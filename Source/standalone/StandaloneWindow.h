@@ -12,9 +12,8 @@ namespace corvane::standalone
 
 /** The framework's Standalone window with what a program of its own needs: the tempo bar in the
     title bar beside Options (the processor reads the tempo through the bar's play head, as it
-    reads a host's), the T key for tapping, the keys of the face from anywhere in the window (the face takes the
-    keyboard focus when the window becomes active and nothing in it has the focus, so that Tab
-    moves through its controls), and
+    reads a host's), the T key for tapping, the keys of the face from anywhere in the window (Tab included, which
+    takes the keyboard focus into the face when nothing has it), and
     the window's size limits told to the window manager, so that it never makes the window
     smaller than the face. */
 class StandaloneWindow final : public juce::StandaloneFilterWindow,
@@ -33,7 +32,6 @@ public:
     void resized() override;
     void moved() override;
     void visibilityChanged() override;
-    void activeWindowStatusChanged() override;
     bool keyPressed (const juce::KeyPress&) override;
 
 private:

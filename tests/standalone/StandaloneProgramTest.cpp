@@ -421,8 +421,9 @@ TEST (StandaloneProgram, KeysReachTheFaceTabAndReturnChooseAGearAndTheTempoIsTap
     sleepMs (1500); // the stick travels to 3 before the gear is committed
     const auto afterKeys = desktop.pixels (window);
 
-    // Tab from the stick through the printed gears (1, 3, 5 along the top row), Return presses 5.
-    for (KeySym key : { KeySym (XK_Tab), KeySym (XK_Tab), KeySym (XK_Tab), KeySym (XK_Return) })
+    // Tab into the face (the stick), through the printed gears (1, 3, 5 along the top row), and
+    // Return presses 5.
+    for (KeySym key : { KeySym (XK_Tab), KeySym (XK_Tab), KeySym (XK_Tab), KeySym (XK_Tab), KeySym (XK_Return) })
     {
         desktop.typeKey (key);
         sleepMs (100);
