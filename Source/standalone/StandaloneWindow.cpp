@@ -47,8 +47,8 @@ void StandaloneWindow::resized()
 {
     juce::StandaloneFilterWindow::resized();
 
-    const int barHeight = std::max (0, getTitleBarHeight() - 8);
-    tempoBar.setBounds (76, 6, TempoBar::widthFor (barHeight), barHeight);
+    // In the title bar, right of the Options button (8, 6, 60 wide), at its height.
+    tempoBar.setBounds (76, 6, TempoBar::preferredWidth, std::max (0, getTitleBarHeight() - 8));
     giveProcessorTheTempo();
     startTimer (100);
 }

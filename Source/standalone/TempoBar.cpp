@@ -72,12 +72,6 @@ TempoBar::~TempoBar()
     stopTimer();
 }
 
-int TempoBar::widthFor (int height)
-{
-    juce::ignoreUnused (height);
-    return 84 + 4 + 40 + 4 + 124;
-}
-
 void TempoBar::resized()
 {
     auto area = getLocalBounds();

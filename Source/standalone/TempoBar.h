@@ -43,8 +43,8 @@ public:
 
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override;
 
-    /** The width the bar needs at a height. */
-    static int widthFor (int height);
+    /** The width the bar's controls need side by side. */
+    static constexpr int preferredWidth = 84 + 4 + 40 + 4 + 124;
 
     void resized() override;
 

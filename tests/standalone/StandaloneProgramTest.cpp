@@ -2,6 +2,7 @@
 // and on a desktop whose window manager is asked to make its window too small.
 
 #include "ProgramRun.h"
+#include "QuietXErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +170,7 @@ public:
 
         name = ":" + number;
         // Windows come and go while the tree is read: an error about one that went is no failure.
-        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        ignoreXErrors();
         display = XOpenDisplay (name.c_str());
 
         if (display == nullptr)

@@ -1,6 +1,7 @@
 // The Standalone's tempo: typed, tapped or followed from a MIDI clock, and heard through the
 // processor as a host's tempo.
 
+#include "QuietXErrors.h"
 #include "StandaloneWindow.h"
 #include "TapTempo.h"
 #include "TempoBar.h"
@@ -65,6 +66,7 @@ struct StandaloneFixture : ::testing::Test
 {
     StandaloneFixture()
     {
+        ignoreXErrors();
         juce::PropertiesFile::Options options;
         options.applicationName = "Corvane tempo test";
         options.filenameSuffix = ".settings";
