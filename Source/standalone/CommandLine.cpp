@@ -32,8 +32,8 @@ std::string helpText()
            "\n"
            "The bar at the top of the window: Options (audio and MIDI settings, saving and loading\n"
            "the state, reset), the tempo in BPM (40 to 300; click it to type one), Tap,\n"
-           "and follow MIDI clock, which follows the clock of the MIDI inputs turned on in the\n"
-           "Audio/MIDI settings. The tempo is kept with the settings.\n";
+           "and \"follow MIDI clock\", which follows the clock of the MIDI inputs turned on in the\n"
+           "Audio/MIDI settings. The tempo is kept with the other settings.\n";
 }
 
 std::optional<int> handleCommandLine (const std::vector<std::string>& arguments,
