@@ -16,6 +16,7 @@ packages=(
     xvfb xauth openbox          # openbox: a window manager on the virtual display for the Standalone's tests
     lv2file lilv-utils liblilv-dev lv2-dev sordi libsndfile1-dev libx11-dev libxtst-dev
     python3 python3-pil
+    sox python3-numpy python3-scipy python3-matplotlib   # corvane-render's file checks and figures
     dpkg-dev file groff-base man-db desktop-file-utils   # the package and its checks
     "$@"
 )
@@ -29,6 +30,8 @@ needed_programs=(
     "xvfb-run xvfb"
     "openbox openbox"
     "dpkg-shlibdeps dpkg-dev"
+    "sox sox"
+    "soxi sox"
 )
 
 missing=()
