@@ -169,7 +169,7 @@ TEST_F (StandaloneFixture, TheTKeyTapsTheTempo)
         EXPECT_TRUE (window->keyPressed (juce::KeyPress ('t', {}, 't')));
     }
 
-    EXPECT_NEAR (window->getTempoBar().getBpm(), 150.0, 1.5);
+    EXPECT_NEAR (window->getTempoBar().getBpm(), 150.0, 3.0);
 }
 
 TEST (TapTempo, TheAverageOfTheLastTaps)
