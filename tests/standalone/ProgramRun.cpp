@@ -248,11 +248,13 @@ std::string Background::describe()
     else if (WIFSIGNALED (*status))
         text << "killed by signal " << WTERMSIG (*status) << " (" << strsignal (WTERMSIG (*status)) << ")";
 
-    text << ", " << now() - startTime << " s after it was started; it printed:\n";
+    std::ostringstream printed;
 
     if (! outputPath.empty())
-        text << std::ifstream (outputPath).rdbuf();
+        printed << std::ifstream (outputPath).rdbuf();
 
+    text << ", " << now() - startTime << " s after it was started; "
+         << (printed.str().empty() ? "it printed nothing" : "it printed:\n" + printed.str());
     return text.str();
 }
 
