@@ -1,6 +1,8 @@
 #include "EchoVoice.h"
 
 #include "GearVoicing.h"
+#include "Dispatch.h"
+#include "FastMath.h"
 #include "VoiceKernels.h"
 
 #include <algorithm>
@@ -64,7 +66,6 @@ void EchoVoice::start (int gear, double bpm, int64_t now) noexcept
     aheadFrom = now;
     aheadCount = 0;
     cursorSample = -1;
-    filtersHeld = false;
     silentRun = 0;
     releaseSample = never;
     hardFadeCount = -1;
@@ -149,10 +150,8 @@ void EchoVoice::run (int64_t n0, int k, const float* envelope, float* sumLeft, f
         const int m = std::min (k - done, ctx.scratchLength);
 
         // Ducking gains exp (k e) for the piece; exactly 1 when the gear is not ducked.
-        if (coefficient != 0.0f)
-            duckGains (duck, envelope + done, coefficient, m);
-        else
-            std::fill (duck, duck + m, 1.0f);
+        for (int j = 0; j < m; ++j)
+            duck[j] = coefficient != 0.0f ? fastExp (coefficient * envelope[done + j]) : 1.0f;
 
         for (int j = 0; j < m; ++j)
         {
@@ -281,24 +280,10 @@ void EchoVoice::run (int64_t n0, int k, const float* envelope, float* sumLeft, f
     keepCursor (c, n0 + processed);
 }
 
-void EchoVoice::releaseFilters() noexcept
-{
-    if (! filtersHeld)
-        return;
-
-    if (path() == monoLoop)
-        monoFilters.storeStates (highPass, lowPass);
-    else
-        stereoFilters.storeStates (highPass, lowPass);
-    filtersHeld = false;
-}
-
 void EchoVoice::processSample (int64_t n, float envelope, float& sumLeft, float& sumRight) noexcept
 {
     if (! active)
         return;
-
-    releaseFilters();
 
     switch (path())
     {
@@ -307,6 +292,39 @@ void EchoVoice::processSample (int64_t n, float envelope, float& sumLeft, float&
         case crossCoupledPitched: run<crossCoupledPitched> (n, 1, &envelope, &sumLeft, &sumRight); break;
         case blurredMidSide:      run<blurredMidSide> (n, 1, &envelope, &sumLeft, &sumRight); break;
     }
+}
+
+void EchoVoice::readAhead (int64_t first, int m, int longest) noexcept
+{
+    const int64_t end = aheadFrom + aheadCount;
+    if (first >= aheadFrom && first + m <= end)
+        return;
+
+    // What is read already from `first` on moves to the front; the shifters go on from the end.
+    // (Runs that skip samples, which the engine never makes, start afresh at `first`.)
+    float* const left = ahead[0].data();
+    float* const right = ahead[1].data();
+    int kept = 0;
+    if (first >= aheadFrom && first < end)
+    {
+        kept = (int) (end - first);
+        std::copy (left + (first - aheadFrom), left + (first - aheadFrom) + kept, left);
+        std::copy (right + (first - aheadFrom), right + (first - aheadFrom) + kept, right);
+    }
+
+    // As far as a piece may reach, and never short of this piece.
+    const int total = std::min (longest, (int) ahead[0].size());
+    const auto& ctx = *context;
+    const LineView leftLine { lines[0].data(), ctx.lineSize, startSample }, rightLine { lines[1].data(), ctx.lineSize, startSample };
+    PitchShifter::readRuns (shifters[0], leftLine, left + kept, shifters[1], rightLine, right + kept, first + kept, total - kept);
+    aheadFrom = first;
+    aheadCount = total;
+}
+
+int EchoVoice::processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,
+                           VoiceFollower::Steps* alongside, bool startSums) noexcept
+{
+    return kernels().voiceRun (*this, n0, k, envelope, sumLeft, sumRight, alongside, startSums);
 }
 
 std::size_t EchoVoice::memoryBytes() const noexcept

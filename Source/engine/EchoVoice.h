@@ -2,7 +2,6 @@
 
 #include "Allpass.h"
 #include "Biquad.h"
-#include "FilterCascade.h"
 #include "PitchShifter.h"
 #include "VoiceFollower.h"
 
@@ -128,15 +127,9 @@ private:
     template <int P>
     void run (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept;
 
-    /** The same over a chunk, stage by stage over pieces of samples (EchoVoiceRun.cpp); the
-        follower's envelope steps, when given, run in its filter loop. */
-    template <int P, typename Alongside>
-    int runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& alongside, bool startSums) noexcept;
-
-    /** runStaged compiled for AVX2 (WideVectors.h): the same operations on each value, more of them
-        per instruction where the loops vectorise. */
-    template <int P, typename Alongside>
-    int runStagedWide (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& alongside, bool startSums) noexcept;
+    // The same over a chunk, stage by stage over pieces of samples, for each instruction set
+    // (kernels/VoiceRun.h).
+    template <class A> friend struct VoiceRun;
 
     const VoiceContext* context = nullptr;
     int shifterReach = 0; // a pitched voice's: how much nearer than the delay its shifters read
@@ -154,13 +147,6 @@ private:
     /** The shifters' outputs for samples first .. first + m - 1 in `ahead`, read on from where
         they are; longest: how far ahead of `first` they may read. */
     void readAhead (int64_t first, int m, int longest) noexcept;
-
-    // Between chunk runs the filters' states stay in the form the chunk form runs them in; the
-    // sample-by-sample form and a new start hand them back to highPass and lowPass.
-    FilterCascade<1> monoFilters;
-    FilterCascade<2> stereoFilters;
-    bool filtersHeld = false;
-    void releaseFilters() noexcept;
 
     Cursor cursor {};
     int64_t cursorSample = -1; // the sample `cursor` stands at; -1 = none kept

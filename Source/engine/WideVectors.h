@@ -18,13 +18,4 @@
  #define CORVANE_WIDE_LAMBDA
 #endif
 
-namespace corvane::wide
-{
-    /** True when the 256-bit forms run: the processor and the system support AVX2 and they have not
-        been turned off. Cheap enough to ask once per stretch of samples. */
-    bool inUse() noexcept;
-
-    /** Lets tests and benchmarks run the 128-bit forms on a processor that has AVX2 (false), or go
-        back to what the processor supports (true). */
-    void allow (bool allowed) noexcept;
-}
+#include "Dispatch.h"
