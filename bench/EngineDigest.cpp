@@ -7,7 +7,7 @@
 //
 //   engine_digest [--narrow] [--save DIR | --compare DIR]
 #include "EchoEngine.h"
-#include "WideVectors.h"
+#include "Dispatch.h"
 
 #include <pmmintrin.h>
 #include <xmmintrin.h>

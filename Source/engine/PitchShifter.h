@@ -67,12 +67,9 @@ public:
     /** Output at absolute sample n; advances both heads by one sample. */
     float read (const LineView& line, int64_t n) noexcept;
 
-    /** count calls of read for samples n0, n0 + 1, ...: the same outputs bit for bit, with the
-        stretches between grain starts read in one loop that keeps the heads in registers. */
-    void readRun (const LineView& line, int64_t n0, int count, float* out) noexcept;
-
-    /** readRun of two shifters over the same samples (a voice's left and right), their stretches
-        taken in one loop. */
+    /** read of two shifters (a voice's left and right) for samples n0, n0 + 1, ...: the same outputs
+        bit for bit, with the stretches between grain starts read in one loop that keeps the four
+        heads in registers. */
     static void readRuns (PitchShifter& left, const LineView& leftLine, float* leftOut,
                           PitchShifter& right, const LineView& rightLine, float* rightOut,
                           int64_t n0, int count) noexcept;
@@ -98,22 +95,23 @@ public:
     int match = 1;
     int stride = 1;
 
+    /** A reference at or below this energy is silence: the head goes back to the centre offset.
+        The floor keeps a silent candidate's score finite. */
+    static constexpr double silentEnergy = 1.0e-12;
+    static constexpr double energyFloor = 1.0e-20;
+
     /** Room for the decimated search stretch and match window; larger searches use the plain form. */
     static constexpr int scratchCapacity = 1024;
 
 private:
+    // The reads and the search for each instruction set (kernels/ShifterRun.h, kernels/ShifterSearch.h).
+    template <class A> friend struct ShifterRun;
+
     /** How many samples from n on both heads can read in one loop (at most `most`), and where each
         head's first taps are for it; 0 when sample n needs read(). */
     int stretchFrom (const LineView& line, int64_t n, int most, const float* (&taps)[2]) const noexcept;
     void finishStretch (int64_t n, int stretch, const int (&slotBefore)[2]) noexcept;
-    static void readStretchWide (PitchShifter& left, const float* const (&leftTaps)[2], float* leftOut,
-                                 PitchShifter& right, const float* const (&rightTaps)[2], float* rightOut, int stretch) noexcept;
     void placeHead (int k, const LineView& line, int64_t n) noexcept;
-
-    /** reseedHead's search; Wide: compiled into runSearchWide (only where the 256-bit forms are built), with those forms (WideVectors.h). */
-    template <bool Wide>
-    void runSearch (int k, const LineView& line, int64_t n) noexcept;
-    void runSearchWide (int k, const LineView& line, int64_t n) noexcept;
 
     /** The coarse candidates' distance penalties for the present centre, weight and sizes. */
     void fillPenalties() noexcept;

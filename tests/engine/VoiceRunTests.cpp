@@ -2,7 +2,7 @@
 // and fade, in the 128-bit form and (where the processor has it) the 256-bit one; a first voice
 // that starts the sums writes them over whatever they held.
 #include "EngineTestSupport.h"
-#include "WideVectors.h"
+#include "Dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ TEST (VoiceRun, ChunksGiveTheSameAsSampleBySample)
     for (double sr : { 48000.0, 8000.0 })
         for (int gear = 0; gear < numGears; ++gear)
         {
-            wide::allow (wideAllowed);
+            const wide::ScopedAllow width (wideAllowed);
             SCOPED_TRACE ("rate " + std::to_string (sr) + ", gear index " + std::to_string (gear)
                           + (wide::inUse() ? ", 256-bit" : ", 128-bit"));
             VoiceBench bench (sr, 300);
@@ -77,5 +77,4 @@ TEST (VoiceRun, ChunksGiveTheSameAsSampleBySample)
             EXPECT_FALSE (a->active);
             EXPECT_FALSE (b->active);
         }
-    wide::allow (true);
 }

@@ -5,6 +5,7 @@
 #include "../Dispatch.h"
 #include "FollowerSteps.h"
 #include "Runs.h"
+#include "ShifterSearch.h"
 #include "VoiceRun.h"
 
 #include <limits>
@@ -87,6 +88,9 @@ const Kernels CORVANE_KERNEL_TABLE {
     &EngineLoops<Arch>::monoAndLevels,
     &EngineLoops<Arch>::mix,
     &EngineLoops<Arch>::followerSteps,
+    &ShifterRun<Arch>::read,
+    &ShifterRun<Arch>::readRuns,
+    &ShifterRun<Arch>::reseed,
     &VoiceRun<Arch>::run,
 };
 
