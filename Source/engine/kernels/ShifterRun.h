@@ -222,7 +222,7 @@ struct ShifterRun
 
         // One sample of the four heads under their windows; the fractions and read addresses step on.
         const auto next = [&] (const V (&w)[registers], int i) {
-            alignas (32) double yw[4];
+            V products[registers];
             alignas (32) int64_t steps[4];
             for (int r = 0; r < registers; ++r)
             {
@@ -236,12 +236,25 @@ struct ShifterRun
                 // A carried lane's mask is all ones, -1 as an integer: that head steps two samples.
                 const V carryBits (static_cast<typename V::register_type> (carry));
                 (Steps (1) - xsimd::bitwise_cast<Steps> (carryBits)).store_aligned (steps + r * per);
-                (y * w[r]).store_aligned (yw + r * per);
+                products[r] = y * w[r];
+            }
+
+            // Each shifter's two heads summed: lanes 0 + 1 and 2 + 3.
+            alignas (32) double sums[4];
+            if constexpr (registers == 2)
+            {
+                sums[0] = xsimd::hadd (products[0]);
+                sums[2] = xsimd::hadd (products[1]);
+            }
+            else
+            {
+                const V pairs = products[0] + xsimd::swizzle (products[0], xsimd::batch_constant<xsimd::batch<uint64_t, A>, 1, 0, 3, 2> {});
+                pairs.store_aligned (sums);
             }
             for (int h = 0; h < 4; ++h)
                 head[h] += steps[h];
-            leftOut[i] = (float) (yw[0] + yw[1]);
-            rightOut[i] = (float) (yw[2] + yw[3]);
+            leftOut[i] = (float) sums[0];
+            rightOut[i] = (float) sums[2];
         };
 
         // The windows from the table of a grain's windows where every head's phasor started at its
@@ -261,12 +274,12 @@ struct ShifterRun
             const double* pair = table->pairs.data() + 2 * (size_t) p0;
             for (int i = 0; i < stretch; ++i, pair += 2)
             {
+                // The windows at the two phases, for each shifter's two heads.
                 V w[registers];
-                alignas (32) double lanes[per];
-                for (int l = 0; l < per; ++l)
-                    lanes[l] = pair[l % 2];
-                for (int r = 0; r < registers; ++r)
-                    w[r] = V::load_aligned (lanes);
+                if constexpr (per == 2)
+                    w[0] = w[1] = V::load_unaligned (pair);
+                else
+                    w[0] = xsimd::swizzle (V::load_unaligned (pair), xsimd::batch_constant<xsimd::batch<uint64_t, A>, 0, 1, 0, 1> {});
                 next (w, i);
             }
             for (int k = 0; k < 4; ++k)

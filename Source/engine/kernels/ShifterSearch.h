@@ -42,10 +42,15 @@ namespace search
             for (int t = i; t < count; ++t)
                 tail += a[t - c] * b[t];
 
-            alignas (32) float lanes[8];
-            for (int r = 0; r < registers; ++r)
-                sums[c][r].store_aligned (lanes + r * per);
-            out[c] = (((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]))) + tail;
+            // Lanes i and i + 4 first, in the register.
+            B folded;
+            if constexpr (registers == 2)
+                folded = sums[c][0] + sums[c][1];
+            else
+                folded = sums[c][0] + xsimd::swizzle (sums[c][0], xsimd::batch_constant<xsimd::batch<uint32_t, A>, 4, 5, 6, 7, 0, 1, 2, 3> {});
+            alignas (32) float x[per];
+            folded.store_aligned (x);
+            out[c] = ((x[0] + x[1]) + (x[2] + x[3])) + tail;
         }
     }
 }
