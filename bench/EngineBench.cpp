@@ -104,7 +104,7 @@ void fiveVoicesRinging (benchmark::State& state)
     double voiceSum = 0.0;
     for (auto _ : state)
     {
-        player.engine->gearIndex = gear;
+        player.engine->setGear (gear);
         gear = (gear + 1) % 5;
         player.processBlock();
         voiceSum += player.engine->activeVoiceCount();

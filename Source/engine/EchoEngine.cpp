@@ -101,7 +101,7 @@ void EchoEngine::startVoice (int g) noexcept
         return; // not prepared
 
     if (currentVoice >= 0 && voices[(std::size_t) currentVoice].active)
-        voices[(std::size_t) currentVoice].releaseSample = sampleCounter;
+        voices[(std::size_t) currentVoice].release (sampleCounter);
 
     int slot = -1;
     for (int i = 0; i < numVoices; ++i)
@@ -148,7 +148,7 @@ void EchoEngine::startVoice (int g) noexcept
                 oldest = i;
         }
         if (oldest >= 0)
-            voices[(std::size_t) oldest].hardFadeCount = fadeLength;
+            voices[(std::size_t) oldest].fadeOut (fadeLength);
     }
 }
 

@@ -58,6 +58,13 @@ public:
     int processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,
                     VoiceFollower::Steps* alongside = nullptr, bool startSums = false) noexcept;
 
+    /** The voice stops taking input from sample `at` on, fading it out over the fade length, and
+        rings out what it holds. */
+    void release (int64_t at) noexcept { releaseSample = at; }
+
+    /** The voice's output fades out over `samples` samples, and then the voice frees its slot. */
+    void fadeOut (int samples) noexcept { hardFadeCount = samples; }
+
     std::size_t memoryBytes() const noexcept;
 
     bool active = false;

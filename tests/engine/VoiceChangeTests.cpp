@@ -15,7 +15,7 @@ TEST (VoiceChange, OldVoiceRingsOutAndNewInputGoesToTheNewGear)
         Rig rig (s);
         Signal in (80000);
         in.impulse (at);
-        return rig.run (in, 64, 2, [&] (int start) { if (start >= 4096) rig.engine->gearIndex = 3; });
+        return rig.run (in, 64, 2, [&] (int start) { if (start >= 4096) rig.engine->setGear (3); });
     };
 
     // Played before the change: repeats in gear 3, twice and more, on its own delay.
@@ -39,11 +39,11 @@ TEST (VoiceChange, InputDuringTheCrossfadeIsSplitBetweenTheGears)
     const int change = 4800, at = change + 480;
     auto response = [&] (int firstGear, int secondGear) {
         Rig rig (Settings {});
-        rig.engine->gearIndex = firstGear;
+        rig.engine->setGear (firstGear);
         rig.engine->reset();
         Signal in (48000);
         in.impulse (at);
-        return rig.run (in, 64, 2, [&] (int start) { if (start >= change) rig.engine->gearIndex = secondGear; });
+        return rig.run (in, 64, 2, [&] (int start) { if (start >= change) rig.engine->setGear (secondGear); });
     };
 
     const auto split = response (0, 2);
@@ -70,11 +70,11 @@ TEST (VoiceChange, FiveVoicesAtMostAndTheFifthStartFadesTheOldestOverTwentyMilli
         auto out = rig.run (in, 64, 2, [&] (int start) {
             const int step = (start - t) / 64;
             if (start >= t && step < 4)
-                rig.engine->gearIndex = 1 + step;
+                rig.engine->setGear (1 + step);
             if (start == t + 256)
                 voicesAfterFifth = rig.engine->activeVoiceCount();
             if (sixthStart && start == t + 256)
-                rig.engine->gearIndex = 5;
+                rig.engine->setGear (5);
         });
         return std::make_pair (out, voicesAfterFifth);
     };
@@ -121,7 +121,7 @@ TEST (VoiceChange, TempoMovesOverOnePercentRestartTheVoice)
         Rig rig (s);
         Signal in (size_t (10000 + c.delayAfter + 500));
         in.impulse (10000);
-        const auto out = rig.run (in, 64, 2, [&] (int start) { if (start >= 4800) rig.engine->bpm = c.to; });
+        const auto out = rig.run (in, 64, 2, [&] (int start) { if (start >= 4800) rig.engine->setTempo (c.to); });
         EXPECT_EQ (firstAbove (out.left, 0) - 10000, c.delayAfter);
         EXPECT_EQ (rig.engine->activeVoiceCount(), c.restarts ? 2 : 1);
     }
@@ -134,9 +134,9 @@ TEST (VoiceChange, ReleasedVoiceFreesItsSlotOnceSilent)
     Rig rig (s);
     Signal in (48000 * 4);
     in.noise (0, 4800, 0.5f);
-    rig.run (in, 512, 2, [&] (int start) { if (start >= 9600) rig.engine->gearIndex = 0; });
+    rig.run (in, 512, 2, [&] (int start) { if (start >= 9600) rig.engine->setGear (0); });
     EXPECT_EQ (rig.engine->activeVoiceCount(), 1);
-    EXPECT_EQ (rig.engine->voices[(size_t) rig.engine->currentVoice].gearIndex, 0);
+    EXPECT_EQ (rig.engine->voice (rig.engine->currentVoiceSlot()).gearIndex, 0);
 }
 
 TEST (VoiceChange, ResetSilencesEverything)
@@ -147,7 +147,7 @@ TEST (VoiceChange, ResetSilencesEverything)
     Signal in (48000 * 2);
     in.noise (0, 48000, 0.5f);
     rig.run (in);
-    rig.engine->gearIndex = 1;
+    rig.engine->setGear (1);
     rig.engine->reset();
     EXPECT_EQ (rig.engine->activeVoiceCount(), 1);
     const auto out = rig.run (Signal (48000 * 3));
@@ -165,7 +165,7 @@ TEST (VoiceChange, NoClickWhenTheGearChangesUnderASteadyTone)
         Rig rig (s);
         Signal in (48000 * 4);
         in.tone (0, in.size(), 440.0, 0.5f, s.sampleRate);
-        const auto out = rig.run (in, 128, 2, [&] (int start) { if (start >= 48000 + 3000) rig.engine->gearIndex = secondGear; });
+        const auto out = rig.run (in, 128, 2, [&] (int start) { if (start >= 48000 + 3000) rig.engine->setGear (secondGear); });
         double step = 0.0;
         for (size_t i = 48000; i < out.left.size(); ++i)
             step = std::max ({ step, (double) std::abs (out.left[i] - out.left[i - 1]),

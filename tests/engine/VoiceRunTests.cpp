@@ -45,9 +45,15 @@ TEST (VoiceRun, ChunksGiveTheSameAsSampleBySample)
                     envelope[(size_t) j] = phrase ? 0.8f : 0.1f;
                 }
                 if (n0 <= releaseAt && releaseAt < n0 + 300)
-                    a->releaseSample = b->releaseSample = n0;
+                {
+                    a->release (n0);
+                    b->release (n0);
+                }
                 if (n0 <= fadeAt && fadeAt < n0 + 300)
-                    a->hardFadeCount = b->hardFadeCount = bench.context.fadeLength;
+                {
+                    a->fadeOut (bench.context.fadeLength);
+                    b->fadeOut (bench.context.fadeLength);
+                }
 
                 // Every other chunk the run starts the sums, which hold junk until it writes them.
                 const bool startSums = (n0 / 300) % 2 == 1;
