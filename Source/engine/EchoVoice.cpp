@@ -16,8 +16,8 @@ void EchoVoice::prepare (const VoiceContext& ctx)
     context = &ctx;
     for (auto& line : lines)
         line.assign ((std::size_t) ctx.lineSize, 0.0f);
-    for (auto& a : ahead)
-        a.assign ((std::size_t) std::max (aheadCapacity, ctx.scratchLength), 0.0f);
+    for (auto& out : shifted)
+        out.assign ((std::size_t) ctx.scratchLength, 0.0f);
 
     inputDiffuser.prepare (0.005, 0.5f, ctx.sampleRate);
     sideDecorrelator.prepare (0.0127, 0.2f, ctx.sampleRate);
@@ -63,8 +63,6 @@ void EchoVoice::start (int gear, double bpm, int64_t now) noexcept
     }
 
     startSample = now;
-    aheadFrom = now;
-    aheadCount = 0;
     cursorSample = -1;
     silentRun = 0;
     releaseSample = never;
@@ -180,19 +178,8 @@ void EchoVoice::run (int64_t n0, int k, const float* envelope, float* sumLeft, f
             float rl = 0.0f, rr = 0.0f;
             if constexpr (P == crossCoupledPitched)
             {
-                if (n >= aheadFrom && n < aheadFrom + aheadCount)
-                {
-                    // Already read ahead by a chunk run.
-                    rl = ahead[0][(std::size_t) (n - aheadFrom)];
-                    rr = ahead[1][(std::size_t) (n - aheadFrom)];
-                }
-                else
-                {
-                    rl = shifters[0].read (LineView { line0, ctx.lineSize, start }, n);
-                    rr = shifters[1].read (LineView { line1, ctx.lineSize, start }, n);
-                    aheadFrom = n + 1;
-                    aheadCount = 0;
-                }
+                rl = shifters[0].read (LineView { line0, ctx.lineSize, start }, n);
+                rr = shifters[1].read (LineView { line1, ctx.lineSize, start }, n);
             }
             else if (n - d >= start)
             {
@@ -294,31 +281,15 @@ void EchoVoice::processSample (int64_t n, float envelope, float& sumLeft, float&
     }
 }
 
-void EchoVoice::readAhead (int64_t first, int m, int longest) noexcept
+void EchoVoice::readShifters (int64_t first, int m) noexcept
 {
-    const int64_t end = aheadFrom + aheadCount;
-    if (first >= aheadFrom && first + m <= end)
-        return;
-
-    // What is read already from `first` on moves to the front; the shifters go on from the end.
-    // (Runs that skip samples, which the engine never makes, start afresh at `first`.)
-    float* const left = ahead[0].data();
-    float* const right = ahead[1].data();
-    int kept = 0;
-    if (first >= aheadFrom && first < end)
-    {
-        kept = (int) (end - first);
-        std::copy (left + (first - aheadFrom), left + (first - aheadFrom) + kept, left);
-        std::copy (right + (first - aheadFrom), right + (first - aheadFrom) + kept, right);
-    }
-
-    // As far as a piece may reach, and never short of this piece.
-    const int total = std::min (longest, (int) ahead[0].size());
     const auto& ctx = *context;
     const LineView leftLine { lines[0].data(), ctx.lineSize, startSample }, rightLine { lines[1].data(), ctx.lineSize, startSample };
-    PitchShifter::readRuns (shifters[0], leftLine, left + kept, shifters[1], rightLine, right + kept, first + kept, total - kept);
-    aheadFrom = first;
-    aheadCount = total;
+    PitchShifter::readRuns (shifters[0], leftLine, shifted[0].data(), shifters[1], rightLine, shifted[1].data(), first, m);
+
+    // The lines hold the samples before `first`.
+    shifters[0].searchAhead (leftLine, first + m, first - 1);
+    shifters[1].searchAhead (rightLine, first + m, first - 1);
 }
 
 int EchoVoice::processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,
@@ -329,7 +300,7 @@ int EchoVoice::processRun (int64_t n0, int k, float* envelope, float* sumLeft, f
 
 std::size_t EchoVoice::memoryBytes() const noexcept
 {
-    return sizeof (*this) + (lines[0].capacity() + lines[1].capacity() + ahead[0].capacity() + ahead[1].capacity()) * sizeof (float)
+    return sizeof (*this) + (lines[0].capacity() + lines[1].capacity() + shifted[0].capacity() + shifted[1].capacity()) * sizeof (float)
          + inputDiffuser.memoryBytes() + sideDecorrelator.memoryBytes() + blurA.memoryBytes() + blurB.memoryBytes();
 }
 

@@ -141,19 +141,13 @@ private:
     const VoiceContext* context = nullptr;
     int shifterReach = 0; // a pitched voice's: how much nearer than the delay its shifters read
 
-    // A pitched voice's shifters read ahead of the samples being run: what they give for a sample
-    // depends only on the lines as far as that sample less the delay and their reach, which is
-    // written already for as long a stretch as a piece may be. So they run in stretches of up to
-    // aheadCapacity samples whatever the chunk length, and the setting up of their loops is paid
-    // once a stretch rather than once a chunk. ahead[c][i] is sample aheadFrom + i.
-    static constexpr int aheadCapacity = 1024;
-    std::vector<float> ahead[2];
-    int64_t aheadFrom = 0;
-    int aheadCount = 0;
+    // A pitched voice's shifters' outputs for the piece being run, read before its filters run
+    // (they depend only on the lines as far as each sample less the delay and their reach).
+    std::vector<float> shifted[2];
 
-    /** The shifters' outputs for samples first .. first + m - 1 in `ahead`, read on from where
-        they are; longest: how far ahead of `first` they may read. */
-    void readAhead (int64_t first, int m, int longest) noexcept;
+    /** The shifters' outputs for samples first .. first + m - 1 in `shifted`; the next reseeds'
+        searches take their share of the work as the samples go by, so that none lands whole. */
+    void readShifters (int64_t first, int m) noexcept;
 
     Cursor cursor {};
     int64_t cursorSample = -1; // the sample `cursor` stands at; -1 = none kept

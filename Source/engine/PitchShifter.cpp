@@ -66,6 +66,8 @@ void PitchShifter::setup (double semitones, int delaySamples, int grainLength, i
     window[0].reset (headPhase[0], grain);
     window[1].reset (headPhase[1], grain);
     nextSample[0] = nextSample[1] = -1;
+    pending = {};
+    lastReseed = -1;
 }
 
 // Places head k's read position for sample n from its grain start: P = n - (offset - phase * rate).

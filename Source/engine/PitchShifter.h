@@ -74,6 +74,11 @@ public:
                           PitchShifter& right, const LineView& rightLine, float* rightOut,
                           int64_t n0, int count) noexcept;
 
+    /** Works out the share of the next reseed's search that falls on the samples read so far: call
+        after reading up to (not including) `next`, with the line written as far as `written`. The
+        search then lands as a small last step instead of all at once, with the same result. */
+    void searchAhead (const LineView& line, int64_t next, int64_t written) noexcept;
+
     /** Picks a new start offset for head k and restarts its grain. */
     void reseedHead (int k, const LineView& line, int64_t n) noexcept;
 
@@ -118,7 +123,8 @@ private:
     void gather (const LineView& line, int64_t first, int step, int count, float* out) const noexcept;
     double fineScore (const LineView& line, int64_t candidateStart, int64_t referenceStart, double inverseRootE) const noexcept;
     void fineScores (const LineView& line, int64_t firstStart, int64_t referenceStart, double inverseRootE, double (&out)[3]) const noexcept;
-    void choosePeak (int k, double u0, const double (&s)[3], double phi) noexcept;
+    /** The head's new offset from the fine scores around the best coarse candidate u0. */
+    static double peakOffset (double u0, const double (&s)[3], double phi) noexcept;
 
     // Each head's read position, carried from sample to sample: whole part, fraction, line slot.
     HannPhasor window[2];
@@ -137,6 +143,35 @@ private:
         double centre = -1.0, weight = -1.0;
         int search = -1, stride = -1;
     } penaltiesFor; // what `penalties` were worked out for
+
+    /** A reseed search under way: the one for head `head` at sample `at`, begun before that sample
+        and worked out a share at a time over the samples before it (everything it reads is known
+        well before: the other head's position and the line about one delay ago). It holds what
+        the search was begun from, so that one begun from anything else is begun again. */
+    struct Search
+    {
+        // What it is for and what it was begun from.
+        int64_t at = -1;
+        int head = -1;
+        double otherOffset = 0.0;
+        int otherPhase = 0;
+        const float* samples = nullptr;
+        int size = 0;
+        int64_t startSample = 0;
+        double rate = 0.0, centre = 0.0, weight = 0.0;
+        int search = 0, stride = 0, match = 0;
+
+        // Where it stands.
+        bool plain = false, silent = false;
+        int64_t r = 0, lo = 0, bestU = 0;
+        double phi = 0.0, q = 0.0, inverseRootE = 0.0, bestScore = 0.0;
+        int next = 0;        // the next coarse candidate
+        int gathered = 0;    // candidates[gathered ..] hold the line's samples
+        bool chosen = false; // the offset is worked out
+        double offset = 0.0;
+        int64_t reach = 0;   // the latest line sample it reads
+    } pending;
+    int64_t lastReseed = -1; // the sample of the last reseed
 };
 
 } // namespace corvane

@@ -115,7 +115,7 @@ void PitchShifter::fineScores (const LineView& line, int64_t firstStart, int64_t
         out[m] = c[m] / std::sqrt (q[m]) * inverseRootE / std::sqrt ((double) stride);
 }
 
-void PitchShifter::choosePeak (int k, double u0, const double (&s)[3], double phi) noexcept
+double PitchShifter::peakOffset (double u0, const double (&s)[3], double phi) noexcept
 {
     const double best = s[1] > s[0] ? s[1] : s[0];
     double choice, fraction = 0.0;
@@ -136,7 +136,7 @@ void PitchShifter::choosePeak (int k, double u0, const double (&s)[3], double ph
         choice = u0 - 1.0;
     }
 
-    headOffset[k] = choice + fraction - phi;
+    return choice + fraction - phi;
 }
 
 void PitchShifter::fillPenalties() noexcept
@@ -156,6 +156,11 @@ void PitchShifter::fillPenalties() noexcept
 void PitchShifter::reseedHead (int k, const LineView& line, int64_t n) noexcept
 {
     kernels().reseed (*this, k, line, n);
+}
+
+void PitchShifter::searchAhead (const LineView& line, int64_t next, int64_t written) noexcept
+{
+    kernels().searchAhead (*this, line, next, written);
 }
 
 void PitchShifter::reseedHeadPlain (int k, const LineView& line, int64_t n) noexcept
@@ -217,7 +222,7 @@ void PitchShifter::reseedHeadPlain (int k, const LineView& line, int64_t n) noex
                - std::abs ((double) u - e) * distancePenalty / norm;
     }
 
-    choosePeak (k, (double) bestU, s, phi);
+    headOffset[k] = peakOffset ((double) bestU, s, phi);
     headPhase[k] = 0;
 }
 

@@ -91,6 +91,7 @@ const Kernels CORVANE_KERNEL_TABLE {
     &ShifterRun<Arch>::read,
     &ShifterRun<Arch>::readRuns,
     &ShifterRun<Arch>::reseed,
+    &ShifterRun<Arch>::searchAhead,
     &VoiceRun<Arch>::run,
 };
 

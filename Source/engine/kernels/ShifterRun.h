@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace corvane
 {
@@ -220,41 +221,48 @@ struct ShifterRun
         const float* head[4] { leftTaps[0], leftTaps[1], rightTaps[0], rightTaps[1] };
         using Steps = xsimd::batch<int64_t, A>;
 
-        // One sample of the four heads under their windows; the fractions and read addresses step on.
-        const auto next = [&] (const V (&w)[registers], int i) {
-            V products[registers];
-            alignas (32) int64_t steps[4];
-            for (int r = 0; r < registers; ++r)
+        // The stretch sample by sample, the four heads under the windows that windows (w) gives;
+        // the fractions and read addresses step on.
+        const auto readAll = [&] (auto&& windows) {
+            for (int i = 0; i < stretch; ++i)
             {
-                V a, b, c, d;
-                taps (head + r * per, a, b, c, d);
-                const V y = interpolate (a, b, c, d, fractions[r]);
+                V w[registers];
+                windows (w);
 
-                const V stepped = fractions[r] + rates[r];
-                const auto carry = stepped >= V (1.0);
-                fractions[r] = xsimd::select (carry, stepped - V (1.0), stepped);
-                // A carried lane's mask is all ones, -1 as an integer: that head steps two samples.
-                const V carryBits (static_cast<typename V::register_type> (carry));
-                (Steps (1) - xsimd::bitwise_cast<Steps> (carryBits)).store_aligned (steps + r * per);
-                products[r] = y * w[r];
-            }
+                V products[registers];
+                alignas (32) int64_t steps[4];
+                for (int r = 0; r < registers; ++r)
+                {
+                    V a, b, c, d;
+                    taps (head + r * per, a, b, c, d);
+                    const V y = interpolate (a, b, c, d, fractions[r]);
 
-            // Each shifter's two heads summed: lanes 0 + 1 and 2 + 3.
-            alignas (32) double sums[4];
-            if constexpr (registers == 2)
-            {
-                sums[0] = xsimd::hadd (products[0]);
-                sums[2] = xsimd::hadd (products[1]);
+                    const V stepped = fractions[r] + rates[r];
+                    const auto carry = stepped >= V (1.0);
+                    fractions[r] = xsimd::select (carry, stepped - V (1.0), stepped);
+                    // A carried lane's mask is all ones, -1 as an integer: that head steps two samples.
+                    const V carryBits (static_cast<typename V::register_type> (carry));
+                    (Steps (1) - xsimd::bitwise_cast<Steps> (carryBits)).store_aligned (steps + r * per);
+                    products[r] = y * w[r];
+                }
+
+                // Each shifter's two heads summed: lanes 0 + 1 and 2 + 3.
+                alignas (32) double sums[4];
+                if constexpr (registers == 2)
+                {
+                    sums[0] = xsimd::hadd (products[0]);
+                    sums[2] = xsimd::hadd (products[1]);
+                }
+                else
+                {
+                    const V pairs = products[0] + xsimd::swizzle (products[0], xsimd::batch_constant<xsimd::batch<uint64_t, A>, 1, 0, 3, 2> {});
+                    pairs.store_aligned (sums);
+                }
+                for (int h = 0; h < 4; ++h)
+                    head[h] += steps[h];
+                leftOut[i] = (float) sums[0];
+                rightOut[i] = (float) sums[2];
             }
-            else
-            {
-                const V pairs = products[0] + xsimd::swizzle (products[0], xsimd::batch_constant<xsimd::batch<uint64_t, A>, 1, 0, 3, 2> {});
-                pairs.store_aligned (sums);
-            }
-            for (int h = 0; h < 4; ++h)
-                head[h] += steps[h];
-            leftOut[i] = (float) sums[0];
-            rightOut[i] = (float) sums[2];
         };
 
         // The windows from the table of a grain's windows where every head's phasor started at its
@@ -271,17 +279,15 @@ struct ShifterRun
         alignas (32) double reOut[4], imOut[4], fractionOut[4];
         if (tabled)
         {
+            // The windows at the two phases, for each shifter's two heads.
             const double* pair = table->pairs.data() + 2 * (size_t) p0;
-            for (int i = 0; i < stretch; ++i, pair += 2)
-            {
-                // The windows at the two phases, for each shifter's two heads.
-                V w[registers];
+            readAll ([&pair] (V (&w)[registers]) {
                 if constexpr (per == 2)
                     w[0] = w[1] = V::load_unaligned (pair);
                 else
                     w[0] = xsimd::swizzle (V::load_unaligned (pair), xsimd::batch_constant<xsimd::batch<uint64_t, A>, 0, 1, 0, 1> {});
-                next (w, i);
-            }
+                pair += 2;
+            });
             for (int k = 0; k < 4; ++k)
             {
                 const size_t end = (size_t) ((k & 1) == 0 ? p0 : p1) + (size_t) stretch;
@@ -291,16 +297,13 @@ struct ShifterRun
         }
         else
         {
-            for (int i = 0; i < stretch; ++i)
-            {
-                V w[registers];
+            readAll ([&] (V (&w)[registers]) {
                 for (int r = 0; r < registers; ++r)
                 {
                     w[r] = windowOf (re[r]);
                     rotate (re[r], im[r], stepRe[r], stepIm[r]);
                 }
-                next (w, i);
-            }
+            });
             for (int r = 0; r < registers; ++r)
             {
                 re[r].store_aligned (reOut + r * per);
@@ -355,7 +358,19 @@ struct ShifterRun
         }
     }
 
+    /** PitchShifter::reseedHead: the search under way for this head and sample, finished, or a
+        fresh one. */
     static void reseed (PitchShifter& s, int k, const LineView& line, int64_t n) noexcept;
+
+    /** Takes the next reseed's search on by the share of it that falls on the samples up to
+        `next`, where the line is written as far as `written`. */
+    static void searchAhead (PitchShifter& s, const LineView& line, int64_t next, int64_t written) noexcept;
+
+    static void beginSearch (PitchShifter& s, int k, const LineView& line, int64_t n) noexcept;
+    static void advanceSearch (PitchShifter& s, const LineView& line, int until) noexcept;
+    static void chooseSearch (PitchShifter& s, const LineView& line) noexcept;
+    static void finishSearch (PitchShifter& s, const LineView& line) noexcept;
+    static bool pendingFor (const PitchShifter& s, int k, const LineView& line, int64_t n) noexcept;
 };
 
 } // namespace corvane

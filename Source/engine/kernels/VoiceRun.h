@@ -231,9 +231,9 @@ int VoiceRun<A>::runStaged (EchoVoice& v, int64_t n0, int k, const float* envelo
         const float* readR = line1 + c.read;
         if constexpr (isPitched)
         {
-            v.readAhead (first, m, longest);
-            readL = v.ahead[0].data() + (first - v.aheadFrom);
-            readR = v.ahead[1].data() + (first - v.aheadFrom);
+            v.readShifters (first, m);
+            readL = v.shifted[0].data();
+            readR = v.shifted[1].data();
         }
         else if (first - d < start)
         {
