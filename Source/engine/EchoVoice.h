@@ -43,11 +43,8 @@ public:
         The delay lines are not cleared: nothing before `now` is ever read. */
     void start (int gear, double bpm, int64_t now) noexcept;
 
-    /** One sample at absolute index n with follower envelope e; adds the voice's output to the sums. */
-    void processSample (int64_t n, float envelope, float& sumLeft, float& sumRight) noexcept;
-
-    /** Samples n0 .. n0 + k - 1, the same as k calls of processSample; stops early when the voice
-        frees, and returns how many samples it ran.
+    /** Samples n0 .. n0 + k - 1 with follower envelopes envelope[0 .. k - 1], each sample's output
+        added to the sums; stops early when the voice frees, and returns how many samples it ran.
         With `alongside`, the follower's envelope steps that turn `envelope` from levels into
         envelopes are taken here, one in each sample of the voice's filter loop, so that the two
         chains of dependent steps overlap; each piece's envelopes are ready before the voice's
@@ -130,11 +127,7 @@ private:
     Cursor cursorFor (int64_t n) const noexcept;
     void keepCursor (const Cursor& c, int64_t n) noexcept;
 
-    /** Sample by sample, every path: the reference form that processSample runs. */
-    template <int P>
-    void run (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept;
-
-    // The same over a chunk, stage by stage over pieces of samples, for each instruction set
+    // The run, stage by stage over pieces of samples, for each instruction set
     // (kernels/VoiceRun.h).
     template <class A> friend struct VoiceRun;
 
