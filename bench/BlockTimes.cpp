@@ -83,7 +83,7 @@ int main (int argc, char** argv)
         else if (std::strcmp (argv[i], "--engines") == 0) engines = std::max (1, std::atoi (argv[i + 1]));
     }
 
-    std::printf ("%-5s %7s %6s %8s %10s %10s %10s %10s %9s\n", "gear", "rate", "block", "engines", "median us",
+    std::printf ("%-5s %7s %6s %8s %9s %10s %10s %10s %10s %9s\n", "gear", "rate", "block", "engines", "mean us", "median us",
                  "p99 us", "p99.9 us", "max us", "p99.9/med");
     for (const int rate : rates)
     {
@@ -129,8 +129,11 @@ int main (int argc, char** argv)
 
                 std::sort (times.begin(), times.end());
                 const double med = percentile (times, 0.5);
-                std::printf ("%-5s %7d %6d %8d %10.2f %10.2f %10.2f %10.2f %9.2f\n",
-                             gear == 6 ? "R" : std::to_string (gear).c_str(), rate, block, engines, med,
+                double mean = 0.0;
+                for (const double t : times)
+                    mean += t / (double) times.size();
+                std::printf ("%-5s %7d %6d %8d %9.2f %10.2f %10.2f %10.2f %10.2f %9.2f\n",
+                             gear == 6 ? "R" : std::to_string (gear).c_str(), rate, block, engines, mean, med,
                              percentile (times, 0.99), percentile (times, 0.999), times.back(), percentile (times, 0.999) / med);
             }
     }

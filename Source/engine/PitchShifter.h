@@ -166,7 +166,6 @@ private:
         int64_t r = 0, lo = 0, bestU = 0;
         double phi = 0.0, q = 0.0, inverseRootE = 0.0, bestScore = 0.0;
         int next = 0;        // the next coarse candidate
-        int gathered = 0;    // candidates[gathered ..] hold the line's samples
         bool chosen = false; // the offset is worked out
         double offset = 0.0;
         int64_t reach = 0;   // the latest line sample it reads

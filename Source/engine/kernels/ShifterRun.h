@@ -367,7 +367,7 @@ struct ShifterRun
     static void searchAhead (PitchShifter& s, const LineView& line, int64_t next, int64_t written) noexcept;
 
     static void beginSearch (PitchShifter& s, int k, const LineView& line, int64_t n) noexcept;
-    static void advanceSearch (PitchShifter& s, const LineView& line, int until) noexcept;
+    static void advanceSearch (PitchShifter& s, int until) noexcept;
     static void chooseSearch (PitchShifter& s, const LineView& line) noexcept;
     static void finishSearch (PitchShifter& s, const LineView& line) noexcept;
     static bool pendingFor (const PitchShifter& s, int k, const LineView& line, int64_t n) noexcept;

@@ -98,12 +98,11 @@ void ShifterRun<A>::beginSearch (PitchShifter& s, int k, const LineView& line, i
     }
 
     // candidates[m] = x(n - lo + (m - coarseSteps) st): candidate a starts at m = coarseSteps - a.
-    // The first candidate's samples now, the others' as the search comes to them.
+    // All of them in one pass, which the processor's prefetching keeps quick.
     float* const candidates = s.candidates;
     const float* const reference = s.reference;
     s.gather (line, p.r, st, matchTaps, s.reference);
-    s.gather (line, n - p.lo, st, matchTaps, candidates + coarseSteps);
-    p.gathered = coarseSteps;
+    s.gather (line, n - p.lo - (int64_t) coarseSteps * st, st, coarseSteps + matchTaps, candidates);
 
     // The reference's energy and the first candidate's, side by side (two chains of additions).
     double energy = 0.0, q = 0.0;
@@ -131,7 +130,7 @@ void ShifterRun<A>::beginSearch (PitchShifter& s, int k, const LineView& line, i
 }
 
 template <class A>
-void ShifterRun<A>::advanceSearch (PitchShifter& s, const LineView& line, int until) noexcept
+void ShifterRun<A>::advanceSearch (PitchShifter& s, int until) noexcept
 {
     using V = Heads;
     constexpr int per = headsPerRegister;
@@ -142,14 +141,6 @@ void ShifterRun<A>::advanceSearch (PitchShifter& s, const LineView& line, int un
     const int st = s.stride;
     const int coarseSteps = s.search / st;
     const int matchTaps = (s.match + st - 1) / st;
-
-    // The samples the candidates up to `until` start with, where they are not gathered yet.
-    const int needed = until > coarseSteps ? 0 : std::max (0, coarseSteps - until + 1);
-    if (needed < p.gathered)
-    {
-        s.gather (line, p.at - p.lo - (int64_t) (coarseSteps - needed) * st, st, p.gathered - needed, s.candidates + needed);
-        p.gathered = needed;
-    }
 
     const float* const candidates = s.candidates;
     const float* const reference = s.reference;
@@ -228,7 +219,7 @@ void ShifterRun<A>::chooseSearch (PitchShifter& s, const LineView& line) noexcep
     if (p.plain || p.silent || p.chosen)
         return;
 
-    advanceSearch (s, line, std::numeric_limits<int>::max());
+    advanceSearch (s, std::numeric_limits<int>::max());
 
     const double e = s.centreOffset;
     const double half = s.search * 0.5;
@@ -336,7 +327,7 @@ void ShifterRun<A>::searchAhead (PitchShifter& s, const LineView& line, int64_t 
     const int64_t share = ((int64_t) total * (next - from) + coarseSpan - 1) / coarseSpan;
     const int until = (int) std::min<int64_t> (total, (share + quantum - 1) / quantum * quantum);
     if (until > s.pending.next)
-        advanceSearch (s, line, until);
+        advanceSearch (s, until);
 }
 
 } // namespace corvane
