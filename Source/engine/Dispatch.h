@@ -26,8 +26,8 @@ struct Kernels
     /** The follower's levels in dB of count input samples. */
     void (*levels) (const float* input, float* levelsDb, int count) noexcept;
 
-    /** The mono input (left alone for a mono input, else the mean of the two sides), non-finite
-        samples as 0, and its levels in dB for the follower. */
+    /** The mono input (left alone for a mono input, else the mean of the two sides) held within
+        +-1024, non-finite samples as 0, and its levels in dB for the follower. */
     void (*monoAndLevels) (const float* left, const float* right, bool monoInput, float* mono, float* levelsDb, int count) noexcept;
 
     /** left = dry x input + wet x sumL and right likewise, the inputs' non-finite samples as 0;

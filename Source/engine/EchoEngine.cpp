@@ -226,7 +226,7 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
     k = std::min (k, maxChunk);
     const int64_t n0 = sampleCounter;
 
-    // Mono history (non-finite samples enter as 0) and its levels for the follower, in one
+    // Mono history (bounded, non-finite samples as 0) and its levels for the follower, in one
     // vectorised pass straight into the history where the chunk does not wrap round it.
     float* const envelopes = envelopeScratch.data();
     const int ringIndex = ringPosition; // n0 mod ringSize

@@ -27,6 +27,21 @@ namespace
             return xsimd::select (xsimd::abs (x) <= B (std::numeric_limits<float>::max()), x, B (0.0f));
         }
 
+        /** Largest magnitude the history takes: 2^10, 60 dB above full scale. Real signals stay far
+            below it (even a hot master peaks at a few units); what a faulty source upstream may send,
+            up to the largest float, would otherwise overflow the loops, or ring for minutes in them
+            and hold the follower's peak up as long. Echoes of a burst at this bound die away within
+            the reported tail like those of any loud burst. */
+        static constexpr float inputBound = 1024.0f;
+
+        /** The sample held within +-inputBound (as std::clamp holds it), or 0 if it is infinite or
+            not a number. */
+        static B boundedInput (const B& x) noexcept
+        {
+            const B held = simd::greaterOf (B (-inputBound), simd::lesserOf (B (inputBound), x));
+            return xsimd::select (xsimd::abs (x) <= B (std::numeric_limits<float>::max()), held, B (0.0f));
+        }
+
         static void levels (const float* input, float* levelsDb, int count) noexcept
         {
             runs::each<A> (count, { input }, { levelsDb }, [] (const B (&x)[1], B (&y)[1]) { y[0] = VoiceFollower::level (x[0]); });
@@ -37,14 +52,14 @@ namespace
             if (monoInput)
             {
                 runs::each<A> (count, { left }, { mono, levelsDb }, [] (const B (&x)[1], B (&y)[2]) {
-                    y[0] = finiteOrZero (x[0]);
+                    y[0] = boundedInput (x[0]);
                     y[1] = VoiceFollower::level (y[0]);
                 });
             }
             else
             {
                 runs::each<A> (count, { left, right }, { mono, levelsDb }, [] (const B (&x)[2], B (&y)[2]) {
-                    y[0] = finiteOrZero ((x[0] + x[1]) * B (0.5f));
+                    y[0] = boundedInput ((x[0] + x[1]) * B (0.5f));
                     y[1] = VoiceFollower::level (y[0]);
                 });
             }
