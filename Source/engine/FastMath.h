@@ -64,13 +64,13 @@ inline V fastTanh (V x) noexcept
     q = q * x2 + V (1.18534705686654e-04f);
     q = q * x2 + V (2.26843463243900e-03f);
     q = q * x2 + V (4.89352518554385e-03f);
-    return p / q;
+    return simd::quotient (p, q);
 }
 
 template <class V>
 inline V softClip (V v) noexcept
 {
-    return V (0.7f) * fastTanh (v / V (0.7f));
+    return V (0.7f) * fastTanh (simd::quotient (v, V (0.7f)));
 }
 
 } // namespace corvane

@@ -40,6 +40,30 @@ xsimd::batch<T, A> lesserOf (const xsimd::batch<T, A>& a, const xsimd::batch<T, 
         return xsimd::select (a < b, a, b);
 }
 
+/** a / b, lane by lane, rounded correctly on every processor. xsimd 8.1 divides floats on 64-bit ARM
+    by a refined reciprocal estimate, which is at times a unit in the last place off; there each
+    lane is divided on its own (which the compiler turns into the processor's exact division). */
+inline float quotient (float a, float b) noexcept { return a / b; }
+
+template <class A>
+xsimd::batch<float, A> quotient (const xsimd::batch<float, A>& a, const xsimd::batch<float, A>& b) noexcept
+{
+    if constexpr (x86Arch<A>)
+    {
+        return a / b;
+    }
+    else
+    {
+        using B = xsimd::batch<float, A>;
+        alignas (64) float x[B::size], y[B::size];
+        a.store_aligned (x);
+        b.store_aligned (y);
+        for (std::size_t i = 0; i < B::size; ++i)
+            x[i] = x[i] / y[i];
+        return B::load_aligned (x);
+    }
+}
+
 template <class V> struct Traits;
 
 template <> struct Traits<float>

@@ -54,7 +54,7 @@ public:
         const I exponent = (bits - I (0x3f2aaaab)) >> 23;
         bits = bits - (exponent << 23);
         const V m = T::fromBits (bits);
-        const V s = (m - V (1.0f)) / (m + V (1.0f));
+        const V s = simd::quotient (m - V (1.0f), m + V (1.0f));
         const V s2 = s * s;
         const V lnM = V (2.0f) * s * (V (1.0f) + s2 * (V (1.0f / 3.0f) + s2 * (V (0.2f) + s2 * (V (1.0f / 7.0f) + s2 * (V (1.0f / 9.0f) + s2 * V (1.0f / 11.0f))))));
         const V dbPerNeper (8.68588963806503655f);    // 20 / ln 10
@@ -71,7 +71,7 @@ public:
         using simd::greaterOf;
         using simd::lesserOf;
         peak = greaterOf (peak - decay, greaterOf (V (-70.0f), levelDb));
-        p = (levelDb - (peak - V (30.0f))) / V (18.0f);
+        p = simd::quotient (levelDb - (peak - V (30.0f)), V (18.0f));
         p = lesserOf (V (1.0f), greaterOf (V (0.0f), p));
 
         // Rises exponentially, falls linearly but never below the present presence.

@@ -241,7 +241,7 @@ struct ShifterRun
                     const auto carry = stepped >= V (1.0);
                     fractions[r] = xsimd::select (carry, stepped - V (1.0), stepped);
                     // A carried lane's mask is all ones, -1 as an integer: that head steps two samples.
-                    const V carryBits (static_cast<typename V::register_type> (carry));
+                    const V carryBits = xsimd::bitwise_cast (carry);
                     (Steps (1) - xsimd::bitwise_cast<Steps> (carryBits)).store_aligned (steps + r * per);
                     products[r] = y * w[r];
                 }
