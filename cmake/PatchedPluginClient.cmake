@@ -29,10 +29,11 @@
 #   vst3-plain-values               every parameter's plain value was its normalised one, so hosts
 #                                   that show values in a parameter's own units saw 0 to 1 for all
 #   vst3-process-beside-reactivation  a host calling process() on its audio thread while another
-#                                   thread ran setActive() and setupProcessing() had the buffers
-#                                   reallocated under the running block (double free); those calls
-#                                   now wait for process() to leave, and a process() that meets
-#                                   them outputs silence without waiting or locking
+#                                   thread ran setActive(), setupProcessing(), setBusArrangements()
+#                                   or activateBus() had the buffers and channel maps reallocated
+#                                   under the running block (double free); those calls now wait for
+#                                   process() to leave, and a process() that meets them outputs
+#                                   silence without waiting or locking
 #   process-without-callback-lock   every LV2 run() and VST3 process() locked the processor's
 #                                   callback lock, which nothing else in the wrappers takes
 #

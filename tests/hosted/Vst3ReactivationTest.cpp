@@ -1,6 +1,7 @@
 // A host that reactivates the VST3 on one thread while its audio thread keeps calling process(),
-// as FL Studio's Patcher does: setActive(false), setupProcessing() with a new rate and block
-// size, setActive(true), over and over, beside a running process() loop.
+// as FL Studio's Patcher does: setActive(false), the buses arranged and enabled again,
+// setupProcessing() with a new rate and block size, setActive(true), over and over, beside a
+// running process() loop; and, as some hosts do, buses enabled while the plug-in is active.
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,9 @@
 
 using namespace hosted;
 
-// Without the wrapper keeping process() and the reactivating calls apart, the buffers are
-// reallocated under the running block and the process aborts ("double free or corruption")
-// within a second or two. With it, both threads run to the end, every block that comes out is
+// Without the wrapper keeping process() and the reactivating calls apart, the buffers and the
+// channel maps are reallocated under the running block and the process aborts ("double free or
+// corruption") within a second or two. With it, both threads run to the end, every block that comes out is
 // finite, and the plug-in plays on normally afterwards.
 TEST (HostedVst3, ProcessBesideReactivationOnAnotherThread)
 {
@@ -70,8 +71,10 @@ TEST (HostedVst3, ProcessBesideReactivationOnAnotherThread)
         for (int round = 0; ! stop.load(); ++round)
         {
             plugin.setActive (false);
+            plugin.arrangeStereoBuses();
             plugin.setupProcessing (rates[round % 4], sizes[round % 5]);
             plugin.setActive (true);
+            plugin.arrangeStereoBuses(); // the arrangement is refused, the buses are enabled
             reactivations.fetch_add (1);
         }
     });
