@@ -18,7 +18,9 @@
 #   lv2-unbounded-block-length      hosts that do not bound the block length could not instantiate
 #                                   the plug-in; longer blocks now run in pieces, each a view of
 #                                   the buffer allocated for the bound (it was resized, and so
-#                                   reallocated, whenever a block was longer than the one before)
+#                                   reallocated, whenever a block was longer than the one before);
+#                                   a bound above 65536 is prepared as 65536 (the largest int, which
+#                                   some hosts give for none, allocated 16 GB at instantiation)
 #   lv2-lone-program-preset         a single program became an unlabelled preset that did nothing
 #   lv2-plugin-class-and-maintainer the plug-in was never filed by its kind (now from its VST3
 #                                   categories), and an empty maintainer address became a path
