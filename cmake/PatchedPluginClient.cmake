@@ -38,6 +38,10 @@
 #                                   silence without waiting or locking
 #   process-without-callback-lock   every LV2 run() and VST3 process() locked the processor's
 #                                   callback lock, which nothing else in the wrappers takes
+#   vst3-blocks-longer-than-set-up  a process() call with more samples than setupProcessing()
+#                                   allowed overran the buffers the block is copied into (heap
+#                                   corruption); such a block now runs in pieces of the set-up
+#                                   length, and a negative length comes out as silence
 #
 # The corrections are written for the installed JUCE 7.0.5: any other version stops the configure
 # step, so that each one is checked again before it is applied to other code.

@@ -117,3 +117,63 @@ TEST (HostedVst3, ProcessBesideReactivationOnAnotherThread)
     plugin.setProcessing (false);
     plugin.setActive (false);
 }
+
+// A host that breaks its word: blocks longer than the longest it set up, and negative lengths.
+// The wrapper copies each block into buffers allocated for what was set up, so a longer block
+// overran them (heap corruption, then an abort). It runs in pieces instead: an impulse through
+// gear 4 in blocks of 8192 after a set-up for 64 sounds as it does after a set-up for 8192, its
+// dotted eighth (375 ms at 120 BPM) included.
+TEST (HostedVst3, BlocksLongerThanSetUpRunInPieces)
+{
+    constexpr int block = 8192, blocks = 3, impulseAt = 4800, echoAt = impulseAt + 18000;
+
+    const auto render = [&] (int setUp)
+    {
+        std::vector<float> outL ((size_t) (block * blocks)), outR (outL.size());
+        Vst3Processor plugin (vst3Bundle());
+        if (! plugin.valid() || plugin.parameterIds().count ("Gear") == 0)
+            return std::make_pair (outL, outR);
+
+        ParameterChanges gear;
+        gear.add (plugin.parameterIds().at ("Gear"), 4.0 / 6.0);
+        plugin.setupProcessing (48000.0, setUp);
+        plugin.setActive (true);
+        plugin.setProcessing (true);
+
+        std::vector<float> inL (block), inR (block);
+        const float* inputs[] { inL.data(), inR.data() };
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < block; ++i)
+                inL[(size_t) i] = inR[(size_t) i] = b * block + i == impulseAt ? 1.0f : 0.0f;
+            float* outputs[] { outL.data() + b * block, outR.data() + b * block };
+            plugin.process (inputs, outputs, block, b == 0 ? &gear : nullptr, 120.0);
+
+            float* nowhere[] { nullptr, nullptr };
+            plugin.process (inputs, nowhere, -setUp, nullptr, 120.0);
+        }
+
+        plugin.setProcessing (false);
+        plugin.setActive (false);
+        return std::make_pair (outL, outR);
+    };
+
+    const auto reference = render (block);
+    const auto pieces = render (64);
+
+    float worst = 0.0f, loudest = 0.0f;
+    int loudestAt = -1;
+    for (size_t i = 0; i < reference.first.size(); ++i)
+    {
+        worst = std::max ({ worst, std::abs (pieces.first[i] - reference.first[i]), std::abs (pieces.second[i] - reference.second[i]) });
+        const auto level = std::abs (pieces.first[i]) + std::abs (pieces.second[i]);
+        if ((int) i > impulseAt + 2400 && level > loudest)
+        {
+            loudest = level;
+            loudestAt = (int) i;
+        }
+    }
+    EXPECT_LT (worst, 1e-5f);
+    EXPECT_GT (loudest, 0.05f);
+    EXPECT_NEAR (loudestAt, echoAt, 0.02 * 48000.0);
+}
