@@ -41,7 +41,9 @@
 #   vst3-blocks-longer-than-set-up  a process() call with more samples than setupProcessing()
 #                                   allowed overran the buffers the block is copied into (heap
 #                                   corruption); such a block now runs in pieces of the set-up
-#                                   length, and a negative length comes out as silence
+#                                   length, and a negative length comes out as silence. A set-up
+#                                   length is prepared as 64 to 65536 (the largest int allocated
+#                                   24 GB, a negative one a negative length)
 #
 # The corrections are written for the installed JUCE 7.0.5: any other version stops the configure
 # step, so that each one is checked again before it is applied to other code.

@@ -11,9 +11,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <thread>
+
+#if ! JUCE_WINDOWS
+ #include <sys/resource.h>
+#endif
 
 using namespace hosted;
 
@@ -177,3 +184,51 @@ TEST (HostedVst3, BlocksLongerThanSetUpRunInPieces)
     EXPECT_GT (loudest, 0.05f);
     EXPECT_NEAR (loudestAt, echoAt, 0.02 * 48000.0);
 }
+
+// Linux only: the child process's address space is limited, so that a build without the mend
+// fails instead of taking the machine's memory.
+#if ! JUCE_WINDOWS
+namespace
+{
+/** In a child process: 0 when the plug-in, set up for blocks of the largest int and then of a
+    negative length, plays a block of 8192 (the voice passes in Insert) without running out of
+    memory. */
+int runUnderHugeAndNegativeSetUps()
+{
+   #if ! defined (__SANITIZE_ADDRESS__) // the sanitizer reserves more address space
+    const rlimit limit { 3ull << 30, 3ull << 30 };
+    ::setrlimit (RLIMIT_AS, &limit);
+   #endif
+    Vst3Processor plugin (vst3Bundle());
+    if (! plugin.valid() || plugin.parameterIds().count ("Gear") == 0)
+        return 2;
+
+    ParameterChanges gear;
+    gear.add (plugin.parameterIds().at ("Gear"), 4.0 / 6.0);
+    std::vector<float> inL (8192, 0.0f), inR (8192, 0.0f), outL (8192), outR (8192);
+    inL[4800] = inR[4800] = 1.0f;
+    const float* inputs[] { inL.data(), inR.data() };
+    float* outputs[] { outL.data(), outR.data() };
+
+    for (const auto setUp : { std::numeric_limits<int32_t>::max(), -512 })
+    {
+        plugin.setupProcessing (48000.0, setUp);
+        plugin.setActive (true);
+        plugin.process (inputs, outputs, 8192, &gear, 120.0);
+        plugin.setActive (false);
+        if (outL[4800] != 1.0f || outR[4800] != 1.0f)
+            return 3;
+    }
+    return 0;
+}
+} // namespace
+
+// A set-up for blocks of the largest int prepared buffers of that length (24 GB for the wrapper's
+// two stereo scratch buffers), and a negative one a negative length: both ended the host. Blocks
+// longer than 65536 run in pieces, so nothing longer is prepared.
+TEST (HostedVst3, SetUpsForHugeOrNegativeBlocksPrepareWhatThePiecesNeed)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (std::_Exit (runUnderHugeAndNegativeSetUps()), ::testing::ExitedWithCode (0), "");
+}
+#endif
