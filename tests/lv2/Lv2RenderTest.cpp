@@ -8,9 +8,12 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -144,4 +147,41 @@ TEST (Lv2Host, BlocksLongerThanPreparedSoundAsShortOnes)
         const auto echo = firstAbove (unbounded[ch], 4801, 1e-4f);
         EXPECT_TRUE (echo == 4800 + 24000 || echo == 4800 + 24576) << "an echo a quarter note later, not " << echo;
     }
+}
+
+namespace
+{
+/** In a child process: 0 when an instance bounded by the largest int runs a block of 140000
+    samples and gear 3's echo comes a quarter note after the impulse. */
+int runUnderTheLargestIntBound()
+{
+   #if ! defined (__SANITIZE_ADDRESS__) // the sanitizer reserves more address space than this
+    const rlimit limit { 3ull << 30, 3ull << 30 };
+    ::setrlimit (RLIMIT_AS, &limit);
+   #endif
+    lv2host::World world (CORVANE_LV2_FOLDER);
+    lv2host::UridMap urids;
+    lv2host::Instance instance (world, urids, rate, std::numeric_limits<int32_t>::max());
+    if (! instance.valid())
+        return 2;
+    instance.control ("gear") = 3.0f;
+
+    std::vector<float> left (140000, 0.0f), right (140000, 0.0f);
+    left[4800] = right[4800] = 0.5f;
+    instance.process (left, right, (int) left.size()); // one block: three pieces
+    const auto echo = std::min (firstAbove (left, 4801, 1e-4f), firstAbove (right, 4801, 1e-4f));
+    return echo == 4800 + 24000 ? 0 : 3;
+}
+} // namespace
+
+// A host may give the largest int as its bound when it means none. The plug-in prepares for at
+// most 65536 samples and runs longer blocks in pieces, as it does without a bound: before, it
+// allocated for the whole bound when it was instantiated (16 GB for two channels; past INT_MAX
+// the length turned negative), and the failed allocation ended the host. Run in a child process
+// whose address space is limited, so that a build without the limit fails instead of taking the
+// machine's memory.
+TEST (Lv2Host, ABoundOfTheLargestIntIsRunInPieces)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (std::_Exit (runUnderTheLargestIntBound()), ::testing::ExitedWithCode (0), "");
 }
