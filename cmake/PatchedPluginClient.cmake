@@ -44,6 +44,11 @@
 #                                   length, and a negative length comes out as silence. A set-up
 #                                   length is prepared as 64 to 65536 (the largest int allocated
 #                                   24 GB, a negative one a negative length)
+#   lv2-processor-deleted-on-message-thread
+#                                   the host frees an instance on its own thread while the
+#                                   processor's timers fire on the plug-in's message thread: a
+#                                   timer callback could run in a processor being deleted; it is
+#                                   now deleted on the message thread
 #
 # The corrections are written for the installed JUCE 7.0.5: any other version stops the configure
 # step, so that each one is checked again before it is applied to other code.

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <string>
 #include <vector>
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -184,4 +186,30 @@ TEST (Lv2Host, ABoundOfTheLargestIntIsRunInPieces)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (std::_Exit (runUnderTheLargestIntBound()), ::testing::ExitedWithCode (0), "");
+}
+
+// Hosts free instances on a thread of their own while the plug-in's message thread runs the
+// processor's timers (its parameter tree copies changed values into its state there, every 20 ms
+// while they change). Instances freed while their parameters were changing, round after round:
+// a processor deleted under a running timer callback crashes the host now and then.
+TEST (Lv2Host, InstancesFreedWhileTheirParametersChangeEndCleanly)
+{
+    lv2host::UridMap urids;
+    lv2host::World world (CORVANE_LV2_FOLDER);
+
+    for (int round = 0; round < 150; ++round)
+    {
+        lv2host::Instance instance (world, urids, rate, 256);
+        ASSERT_TRUE (instance.valid());
+        std::vector<float> left (256, 0.0f), right (256, 0.0f);
+
+        // Long enough for the state's timer to be running at its fastest when the instance goes.
+        for (int block = 0; block < 8 + round % 7; ++block)
+        {
+            instance.control ("blend") = (float) ((round * 7 + block * 13) % 100);
+            instance.control ("gear") = (float) (1 + (block + round) % 6);
+            instance.process (left, right, 256);
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+    }
 }
