@@ -2,6 +2,7 @@
 
 #include "CorvaneProcessor.h"
 #include "Parameters.h"
+#include "StateText.h"
 
 #include <cmath>
 
@@ -55,7 +56,8 @@ void CorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void CorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    // Damaged or hostile data never reaches the XML parser: it is ignored like any unreadable state.
+    auto xml = corvane::readPackedXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneProcessor.h"
+#include "HostileText.h"
 
 namespace
 {
@@ -135,6 +136,24 @@ TEST (SavedState, UnreadableDataChangesNothing)
         EXPECT_EQ (valueOf (p, "gear"), 2.0f);
         EXPECT_EQ (valueOf (p, "blend"), 61.0f);
         EXPECT_EQ (valueOf (p, "mode"), 1.0f);
+    }
+}
+
+// Damaged and hostile text is ignored before the XML parser sees it: nesting it would recurse
+// into without bound (a stack overflow), a character cut off at the end (the parser reads past
+// the text), entities that expand themselves, length fields that lie.
+TEST (SavedState, HostileTextChangesNothing)
+{
+    for (const auto& c : hostile::packedStates())
+    {
+        SCOPED_TRACE (c.name);
+        CorvaneProcessor p;
+        setValue (p, "gear", 2.0f);
+        setValue (p, "blend", 61.0f);
+        p.setStateInformation (c.data.data(), (int) c.data.size());
+        EXPECT_EQ (valueOf (p, "gear"), 2.0f);
+        EXPECT_EQ (valueOf (p, "blend"), 61.0f);
+        EXPECT_EQ (valueOf (p, "mode"), 0.0f);
     }
 }
 

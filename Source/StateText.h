@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/*  What saved text must be before the framework's readers are given it. The XML parser recurses once
+    per nested element, steps over a UTF-8 lead byte without looking at what follows it, and expands
+    entities from a document type declaration; base64 decoding allocates whatever size the text
+    announces. States and settings come from files and hosts that may be damaged or hostile, so
+    each reader is asked first, and what fails is ignored as unreadable.
+*/
+namespace corvane
+{
+/** The longest text handed to the XML parser: far above any state or settings file written here. */
+inline constexpr size_t maxXmlBytes = 1 << 20;
+
+/** The deepest nesting of elements handed to the XML parser (a saved state nests two deep). */
+inline constexpr int maxXmlDepth = 64;
+
+/** True when every byte sequence in the text is a complete, shortest-form UTF-8 character of at
+    most U+10FFFF that is not a surrogate. */
+bool isValidUtf8 (const char* text, size_t numBytes);
+
+/** True when juce::XmlDocument may be given the text (up to its first NUL, if any): it is at most
+    maxXmlBytes of valid UTF-8 and either holds too few '<' to nest deeper than maxXmlDepth and no
+    document type declaration, or is well-formed XML nested at most maxXmlDepth deep, with no
+    document type declaration and only the predefined and numeric character entities. Text that is
+    not XML at all (a base64 string, a path) passes when it is short of '<'; the parser simply
+    finds nothing in it. */
+bool isParsableXml (const char* text, size_t numBytes);
+
+/** True when a file can be handed to juce::XmlDocument (as juce::PropertiesFile does): at most
+    maxXmlBytes, and well-formed XML as isParsableXml describes it after an optional UTF-8 byte
+    order mark. Where there is no file, there is nothing to read: true. */
+bool isReadableXmlFile (const juce::File& file);
+
+/** Decodes the framework's base64 form ("<size>.<characters>", as MemoryBlock::toBase64Encoding
+    writes it) into `destination`. False, with `destination` untouched, when the size is not plain
+    decimal digits, is above INT_MAX, or is more than the characters that follow can hold. */
+bool readBase64 (const juce::String& text, juce::MemoryBlock& destination);
+
+/** The XML of a state written by copyXmlToBinary, read by getXmlFromBinary; null when the data is
+    not that form or its text fails isParsableXml. */
+std::unique_ptr<juce::XmlElement> readPackedXml (const void* data, int sizeInBytes);
+} // namespace corvane
+
+/*  The same checks for the plug-in wrappers, which declare these and call them before their own
+    readers: the LV2 state restore and the Standalone's settings file, its values and its state.
+*/
+bool isParsableXmlText (const juce::String& text);
+bool readBase64Block (const juce::String& text, juce::MemoryBlock& destination);
+bool isReadableSettingsFile (const juce::File& file);
