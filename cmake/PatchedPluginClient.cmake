@@ -26,6 +26,17 @@
 #                                   a doap:Project, and the UI mixed up features and extension data
 #   vst3-plain-values               every parameter's plain value was its normalised one, so hosts
 #                                   that show values in a parameter's own units saw 0 to 1 for all
+#   lv2-state-length                a state string whose size prefix was negative or more than its
+#                                   characters hold was decoded into an allocation of that size (a
+#                                   negative one threw std::bad_alloc out of the restore callback);
+#                                   such a string is now ignored (the plug-in's readBase64Block)
+#   vst3-component-state-result     the controller's setComponentState answered kNotImplemented
+#                                   after it had taken the restored values; it now reports success
+#   standalone-settings-checks      the Standalone gave its settings file, the values in it and the
+#                                   plug-in state among them to the XML parser and the base64
+#                                   decoder unchecked (deep nesting overflowed the stack); an
+#                                   unreadable file is now moved aside before it is opened, and
+#                                   unreadable values are dropped (the plug-in's checks)
 #
 # The corrections are written for the installed JUCE 7.0.5: any other version stops the configure
 # step, so that each one is checked again before it is applied to other code.
