@@ -37,6 +37,10 @@
 #                                   decoder unchecked (deep nesting overflowed the stack); an
 #                                   unreadable file is now moved aside before it is opened, and
 #                                   unreadable values are dropped (the plug-in's checks)
+#   vst3-private-data-shape         the private data behind a VST3 state went to ValueTree's
+#                                   recursive reader unchecked: data nested deep overflowed the
+#                                   stack, and lying counts allocated without bound; only a flat
+#                                   tree with sizes that match its values is read now
 #
 # The corrections are written for the installed JUCE 7.0.5: any other version stops the configure
 # step, so that each one is checked again before it is applied to other code.

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Mutator.h"
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace fuzz
+{
+/** One way state comes in: its well-formed and hostile seeds, and what takes one input. A target
+    fails by crashing, by a sanitizer's report, or by returning false. */
+struct Target
+{
+    const char* name;
+    std::function<std::vector<Blob>()> seeds;
+    std::function<bool (const Blob&)> run;
+};
+
+/** Runs the named target (all of them when none is named) for the given number of inputs each.
+    Returns the process's exit code: 0 when every input was taken, 1 otherwise. */
+inline int runTargets (const std::vector<Target>& targets, int argc, char** argv)
+{
+    const auto options = parseOptions (argc, argv);
+    bool found = false;
+
+    for (const auto& target : targets)
+    {
+        if (! options.target.empty() && options.target != target.name)
+            continue;
+
+        found = true;
+        Mutator mutator (options.seed, target.seeds());
+        const auto start = std::chrono::steady_clock::now();
+
+        for (long long i = 0; i < options.runs; ++i)
+        {
+            const auto input = mutator.next();
+
+            if (! target.run (input))
+            {
+                std::printf ("%s: input %lld of seed %llu was taken wrongly\n", target.name, i,
+                             (unsigned long long) options.seed);
+                return 1;
+            }
+        }
+
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        std::printf ("%s: %lld executions in %.1f s (seed %llu)\n", target.name, options.runs, seconds.count(),
+                     (unsigned long long) options.seed);
+        std::fflush (stdout);
+    }
+
+    if (! found)
+    {
+        std::printf ("no target named %s\n", options.target.c_str());
+        return 1;
+    }
+
+    return 0;
+}
+} // namespace fuzz
