@@ -3,6 +3,7 @@
 // decoder, and the Standalone's settings file as the Standalone reads it.
 //
 //   corvane_state_fuzz [--target processor|xml-text|base64|settings] [--runs N] [--seed S]
+//   corvane_state_fuzz --corpus DIR      (the seeds, for the libFuzzer build)
 
 #include "CorvaneProcessor.h"
 #include "FuzzRun.h"
@@ -202,40 +203,89 @@ std::vector<Blob> settingsSeeds (ProcessorTarget& processor, const juce::File& f
 }
 } // namespace
 
+namespace
+{
+/** Every target of the plug-in's own readers, with what they share: one processor, one file. */
+struct StateTargets
+{
+    StateTargets()
+    {
+        targets = {
+            { "processor", [this] { return processor.seeds(); },
+              [this] (const Blob& input) { return processor.take (input.data(), input.size()); } },
+            { "xml-text", [this]
+              {
+                  auto seeds = hostileTexts();
+                  for (auto& blob : processor.seeds())
+                      if (blob.size() > 8)
+                          seeds.emplace_back (blob.begin() + 8, blob.end());
+                  return seeds;
+              },
+              takeXmlText },
+            { "base64", [this]
+              {
+                  std::vector<Blob> seeds;
+                  for (const auto& blob : processor.seeds())
+                      seeds.push_back (fuzz::toBlob (juce::MemoryBlock (blob.data(), blob.size()).toBase64Encoding().toStdString()));
+                  seeds.push_back (fuzz::toBlob ("-1.AAAA"));
+                  return seeds;
+              },
+              [this] (const Blob& input) { return takeBase64 (processor, input); } },
+            { "settings", [this] { return settingsSeeds (processor, settingsFile); },
+              [this] (const Blob& input) { return takeSettingsFile (processor, settingsFile, input); } },
+        };
+    }
+
+    ~StateTargets() { settingsFile.deleteFile(); }
+
+    ProcessorTarget processor;
+    const juce::TemporaryFile temporary { ".settings" };
+    const juce::File settingsFile = temporary.getFile();
+    std::vector<fuzz::Target> targets;
+};
+} // namespace
+
+#if CORVANE_LIBFUZZER
+// libFuzzer's entry: the first byte picks the target, the rest is its input. A wrong answer aborts,
+// as a sanitizer's report does.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static juce::ScopedJuceInitialiser_GUI juce;
+    static StateTargets all;
+
+    if (size > 0 && ! all.targets[data[0] % all.targets.size()].run (Blob (data + 1, data + size)))
+        std::abort();
+
+    return 0;
+}
+#else
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    ProcessorTarget processor;
+    StateTargets all;
 
-    const juce::TemporaryFile temporary (".settings");
-    const auto settingsFile = temporary.getFile();
+    // --corpus DIR writes every target's seeds there, as libFuzzer's build takes them.
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        if (juce::String (argv[i]) != "--corpus")
+            continue;
 
-    const std::vector<fuzz::Target> targets = {
-        { "processor", [&] { return processor.seeds(); },
-          [&] (const Blob& input) { return processor.take (input.data(), input.size()); } },
-        { "xml-text", [&]
-          {
-              auto seeds = hostileTexts();
-              for (auto& blob : processor.seeds())
-                  if (blob.size() > 8)
-                      seeds.emplace_back (blob.begin() + 8, blob.end());
-              return seeds;
-          },
-          takeXmlText },
-        { "base64", [&]
-          {
-              std::vector<Blob> seeds;
-              for (const auto& blob : processor.seeds())
-                  seeds.push_back (fuzz::toBlob (juce::MemoryBlock (blob.data(), blob.size()).toBase64Encoding().toStdString()));
-              seeds.push_back (fuzz::toBlob ("-1.AAAA"));
-              return seeds;
-          },
-          [&] (const Blob& input) { return takeBase64 (processor, input); } },
-        { "settings", [&] { return settingsSeeds (processor, settingsFile); },
-          [&] (const Blob& input) { return takeSettingsFile (processor, settingsFile, input); } },
-    };
+        const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]));
+        folder.createDirectory();
+        for (size_t t = 0; t < all.targets.size(); ++t)
+        {
+            int n = 0;
+            for (const auto& seed : all.targets[t].seeds())
+            {
+                juce::MemoryOutputStream out;
+                out.writeByte ((char) t);
+                out.write (seed.data(), seed.size());
+                folder.getChildFile (juce::String (all.targets[t].name) + "-" + juce::String (n++)).replaceWithData (out.getData(), out.getDataSize());
+            }
+        }
+        return 0;
+    }
 
-    const auto result = fuzz::runTargets (targets, argc, argv);
-    settingsFile.deleteFile();
-    return result;
+    return fuzz::runTargets (all.targets, argc, argv);
 }
+#endif
