@@ -376,8 +376,11 @@ bool isParsableXml (const char* text, size_t numBytes)
     if (! isValidUtf8 (text, length) || containsDoctype (text, length))
         return false;
 
-    // Each element the parser opens begins at a '<' of its own.
-    if (std::count (text, text + length, '<') <= maxXmlDepth)
+    // Without a '<' the parser finds no element and stops. With one, it must be well-formed: the
+    // parser nests as deep as the text does, and it never finishes when a processing
+    // instruction inside an element is followed by text (it steps over the instruction, steps
+    // back to read the text, and meets the instruction again).
+    if (std::find (text, text + length, '<') == text + length)
         return true;
 
     return XmlShape (text, length).check();

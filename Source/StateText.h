@@ -20,12 +20,12 @@ inline constexpr int maxXmlDepth = 64;
     most U+10FFFF that is not a surrogate. */
 bool isValidUtf8 (const char* text, size_t numBytes);
 
-/** True when juce::XmlDocument may be given the text (up to its first NUL, if any): it is at most
-    maxXmlBytes of valid UTF-8 and either holds too few '<' to nest deeper than maxXmlDepth and no
-    document type declaration, or is well-formed XML nested at most maxXmlDepth deep, with no
-    document type declaration and only the predefined and numeric character entities. Text that is
-    not XML at all (a base64 string, a path) passes when it is short of '<'; the parser simply
-    finds nothing in it. */
+/** True when juce::XmlDocument may be given the text (up to its first NUL, if any) and will come
+    back from it soon, having read nothing outside it: the text is at most maxXmlBytes of valid
+    UTF-8 with no document type declaration, and either holds no '<' at all (a base64 string, a
+    path: the parser finds nothing in it) or is one well-formed element nested at most
+    maxXmlDepth deep, with only the predefined and numeric character entities, and comments and
+    CDATA but no processing instructions inside it. */
 bool isParsableXml (const char* text, size_t numBytes);
 
 /** True when a file can be handed to juce::XmlDocument (as juce::PropertiesFile does): at most

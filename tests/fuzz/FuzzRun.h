@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
 namespace fuzz
@@ -17,8 +19,9 @@ struct Target
     std::function<bool (const Blob&)> run;
 };
 
-/** Runs the named target (all of them when none is named) for the given number of inputs each.
-    Returns the process's exit code: 0 when every input was taken, 1 otherwise. */
+/** Runs the named target (all of them when none is named) for the given number of inputs each,
+    or on the one input in the file `--input` names. Returns the process's exit code: 0 when every
+    input was taken, 1 otherwise. */
 inline int runTargets (const std::vector<Target>& targets, int argc, char** argv)
 {
     const auto options = parseOptions (argc, argv);
@@ -30,6 +33,18 @@ inline int runTargets (const std::vector<Target>& targets, int argc, char** argv
             continue;
 
         found = true;
+
+        if (! options.input.empty())
+        {
+            std::ifstream file (options.input, std::ios::binary);
+            const Blob input { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
+            const auto taken = target.run (input);
+            std::printf ("%s: %s was taken %s\n", target.name, options.input.c_str(), taken ? "rightly" : "wrongly");
+            if (! taken)
+                return 1;
+            continue;
+        }
+
         Mutator mutator (options.seed, target.seeds());
         const auto start = std::chrono::steady_clock::now();
 

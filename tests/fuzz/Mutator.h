@@ -104,6 +104,7 @@ struct RunOptions
     long long runs = 1000;
     uint64_t seed = 1;
     std::string target;
+    std::string input; // one input to take, from a file, instead of the seeded run
 };
 
 inline RunOptions parseOptions (int argc, char** argv)
@@ -118,6 +119,8 @@ inline RunOptions parseOptions (int argc, char** argv)
             options.seed = std::stoull (value);
         else if (key == "--target")
             options.target = value;
+        else if (key == "--input")
+            options.input = value;
     }
     return options;
 }
