@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace corvane
 {
@@ -306,6 +307,27 @@ private:
     }
 };
 
+// JUCE's XmlElement keeps every attribute it reads, a repeated name too; getStringAttribute finds
+// the first and ValueTree::fromXml keeps the last, so such a state would load as one thing and save
+// as another. The nesting is bounded before this is asked.
+bool namesAnAttributeTwice (const juce::XmlElement& element)
+{
+    std::vector<juce::String> names;
+    names.reserve ((size_t) element.getNumAttributes());
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        names.push_back (element.getAttributeName (i));
+
+    std::sort (names.begin(), names.end());
+    if (std::adjacent_find (names.begin(), names.end()) != names.end())
+        return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (namesAnAttributeTwice (*child))
+            return true;
+
+    return false;
+}
+
 size_t lengthUpToNul (const char* text, size_t numBytes)
 {
     const auto* nul = static_cast<const char*> (std::memchr (text, 0, numBytes));
@@ -462,7 +484,12 @@ std::unique_ptr<juce::XmlElement> readPackedXml (const void* data, int sizeInByt
     if (length <= 0 || ! isParsableXml (bytes + 8, (size_t) std::min (sizeInBytes - 8, length)))
         return {};
 
-    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+
+    if (xml != nullptr && namesAnAttributeTwice (*xml))
+        return {};
+
+    return xml;
 }
 } // namespace corvane
 

@@ -39,7 +39,7 @@ bool isReadableXmlFile (const juce::File& file);
 bool readBase64 (const juce::String& text, juce::MemoryBlock& destination);
 
 /** The XML of a state written by copyXmlToBinary, read by getXmlFromBinary; null when the data is
-    not that form or its text fails isParsableXml. */
+    not that form, its text fails isParsableXml, or an element in it names an attribute twice. */
 std::unique_ptr<juce::XmlElement> readPackedXml (const void* data, int sizeInBytes);
 } // namespace corvane
 

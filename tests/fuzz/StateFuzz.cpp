@@ -248,6 +248,8 @@ struct StateTargets
 #if CORVANE_LIBFUZZER
 // libFuzzer's entry: the first byte picks the target, the rest is its input. A wrong answer aborts,
 // as a sanitizer's report does.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static juce::ScopedJuceInitialiser_GUI juce;

@@ -7,6 +7,8 @@
 #include "HostileText.h"
 #include "StateText.h"
 
+#include <cstring>
+
 namespace
 {
 bool parsable (const std::string& text) { return corvane::isParsableXml (text.data(), text.size()); }
@@ -100,7 +102,8 @@ TEST (StateText, Base64SizesMustFitTheCharacters)
         juce::Random (7).fillBitsRandomly (block.getData(), block.getSize());
         juce::MemoryBlock decoded;
         ASSERT_TRUE (corvane::readBase64 (block.toBase64Encoding(), decoded)) << size;
-        EXPECT_EQ (decoded, block) << size;
+        ASSERT_EQ (decoded.getSize(), block.getSize());
+        EXPECT_TRUE (size == 0 || std::memcmp (decoded.getData(), block.getData(), block.getSize()) == 0) << size;
     }
 
     const char* refused[] = { "-1.AAAA", "2000000000.AAAA", "4294967297.AAAA", "4.AAA", "+3.AAAA", " 3.AAAA",

@@ -84,6 +84,7 @@ inline std::vector<Case> packedStates()
         { "ends in the lead byte of four", packed (endsInLeadByte (0xf0)) },
         { "ends in a byte that leads nothing", packed (endsInLeadByte (0xff)) },
         { "an instruction, then text, inside an element", packed ("<STATE corvaneStateVersion=\"2\"><?p?>text<PARAM id=\"gear\" value=\"3\"/></STATE>") },
+        { "an attribute named twice", packed ("<STATE corvaneStateVersion=\"2\"><PARAM id=\"gear\" value=\"3\" id=\"mode\"/></STATE>") },
         { "an entity defined by itself", packed (selfReferringEntity()) },
         { "entities doubling ten times", packed (doublingEntities()) },
         { "length field negative", packed (readable, -1) },
