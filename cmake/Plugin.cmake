@@ -79,6 +79,10 @@ if (WIN32)
 
     corvane_windows_resources (Corvane_Standalone APP)
     corvane_windows_resources (Corvane_VST3 DLL)
+
+    # What the module gives back when it is freed, in the module's own objects (nothing refers to
+    # it, so from the shared code's archive the linker would leave it out).
+    target_sources (Corvane_VST3 PRIVATE ${PROJECT_SOURCE_DIR}/Source/windows/RuntimePoolRelease.cpp)
 endif()
 
 # Every wrapper reads the module's headers from the corrected copy: a wrapper that reached the copy's
@@ -109,7 +113,8 @@ file (GLOB CORVANE_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/Source/*.cpp
     ${PROJECT_SOURCE_DIR}/Source/face/*.cpp)
 target_sources (Corvane PRIVATE ${CORVANE_SOURCES})
-target_include_directories (Corvane PUBLIC ${PROJECT_SOURCE_DIR}/Source)
+include (${CMAKE_CURRENT_LIST_DIR}/FaceRig.cmake)
+target_include_directories (Corvane PUBLIC ${PROJECT_SOURCE_DIR}/Source ${CORVANE_FACE_RIG_DIR})
 
 # Pictures and description files, compiled in as resources.
 file (GLOB CORVANE_ART CONFIGURE_DEPENDS
