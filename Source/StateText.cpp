@@ -16,7 +16,8 @@ namespace
 class XmlShape
 {
 public:
-    XmlShape (const char* textToRead, size_t numBytes) : start (textToRead), end (textToRead + numBytes), p (textToRead) {}
+    XmlShape (const char* textToRead, size_t numBytes, XmlText textInside)
+        : start (textToRead), end (textToRead + numBytes), p (textToRead), textAllowed (textInside == XmlText::allowed) {}
 
     /** True for one well-formed root element. What follows the root is never read by the parser. */
     bool check()
@@ -32,6 +33,7 @@ private:
     const char* const start;
     const char* const end;
     const char* p;
+    const bool textAllowed;
     bool failed = false;
     size_t rootTagEndOffset = 0;
 
@@ -259,13 +261,15 @@ private:
 
                 if (*p == '&')
                 {
-                    if (! entity())
+                    if (! textAllowed || ! entity())
                         return false;
                     continue;
                 }
 
                 if (*p != '<')
                 {
+                    if (! textAllowed && ! isSpace (*p))
+                        return false;
                     ++p;
                     continue;
                 }
@@ -280,6 +284,8 @@ private:
 
                 if (startsWith ("<![CDATA["))
                 {
+                    if (! textAllowed)
+                        return false;
                     p += 9;
                     if (! skipPast ("]]>"))
                         return false;
@@ -388,7 +394,7 @@ bool isValidUtf8 (const char* text, size_t numBytes)
     return true;
 }
 
-bool isParsableXml (const char* text, size_t numBytes)
+bool isParsableXml (const char* text, size_t numBytes, XmlText textInside)
 {
     if (text == nullptr || numBytes > maxXmlBytes)
         return false;
@@ -405,7 +411,7 @@ bool isParsableXml (const char* text, size_t numBytes)
     if (std::find (text, text + length, '<') == text + length)
         return true;
 
-    return XmlShape (text, length).check();
+    return XmlShape (text, length, textInside).check();
 }
 
 bool isReadableXmlFile (const juce::File& file)
@@ -433,7 +439,7 @@ bool isReadableXmlFile (const juce::File& file)
     if (lengthUpToNul (text, length) != length || ! isValidUtf8 (text, length) || containsDoctype (text, length))
         return false;
 
-    XmlShape shape (text, length);
+    XmlShape shape (text, length, XmlText::refused);
     if (! shape.check())
         return false;
 
@@ -481,7 +487,7 @@ std::unique_ptr<juce::XmlElement> readPackedXml (const void* data, int sizeInByt
     const auto* bytes = static_cast<const char*> (data);
     const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
 
-    if (length <= 0 || ! isParsableXml (bytes + 8, (size_t) std::min (sizeInBytes - 8, length)))
+    if (length <= 0 || ! isParsableXml (bytes + 8, (size_t) std::min (sizeInBytes - 8, length), XmlText::allowed))
         return {};
 
     auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
@@ -493,9 +499,9 @@ std::unique_ptr<juce::XmlElement> readPackedXml (const void* data, int sizeInByt
 }
 } // namespace corvane
 
-bool isParsableXmlText (const juce::String& text)
+bool isReadableSettingsValue (const juce::String& value)
 {
-    return corvane::isParsableXml (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return corvane::isParsableXml (value.toRawUTF8(), value.getNumBytesAsUTF8(), corvane::XmlText::refused);
 }
 
 bool readBase64Block (const juce::String& text, juce::MemoryBlock& destination)

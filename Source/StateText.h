@@ -20,17 +20,23 @@ inline constexpr int maxXmlDepth = 64;
     most U+10FFFF that is not a surrogate. */
 bool isValidUtf8 (const char* text, size_t numBytes);
 
+/** Whether text (characters, entities, CDATA) may stand between the tags of a document.
+    juce::XmlElement, writing a text node followed by an element that holds elements on one line
+    (as PropertiesFile does with every XML value it loads), streams a null pointer as its line
+    break; settings hold no text, so there it is refused. */
+enum class XmlText { allowed, refused };
+
 /** True when juce::XmlDocument may be given the text (up to its first NUL, if any) and will come
     back from it soon, having read nothing outside it: the text is at most maxXmlBytes of valid
     UTF-8 with no document type declaration, and either holds no '<' at all (a base64 string, a
     path: the parser finds nothing in it) or is one well-formed element nested at most
-    maxXmlDepth deep, with only the predefined and numeric character entities, and comments and
-    CDATA but no processing instructions inside it. */
-bool isParsableXml (const char* text, size_t numBytes);
+    maxXmlDepth deep, with only the predefined and numeric character entities, and comments (and
+    text, if allowed) but no processing instructions inside it. */
+bool isParsableXml (const char* text, size_t numBytes, XmlText textInside);
 
-/** True when a file can be handed to juce::XmlDocument (as juce::PropertiesFile does): at most
-    maxXmlBytes, and well-formed XML as isParsableXml describes it after an optional UTF-8 byte
-    order mark. Where there is no file, there is nothing to read: true. */
+/** True when a settings file can be handed to juce::PropertiesFile: at most maxXmlBytes, and
+    well-formed XML without text as isParsableXml describes it, after an optional UTF-8 byte order
+    mark. Where there is no file, there is nothing to read: true. */
 bool isReadableXmlFile (const juce::File& file);
 
 /** Decodes the framework's base64 form ("<size>.<characters>", as MemoryBlock::toBase64Encoding
@@ -45,7 +51,8 @@ std::unique_ptr<juce::XmlElement> readPackedXml (const void* data, int sizeInByt
 
 /*  The same checks for the plug-in wrappers, which declare these and call them before their own
     readers: the LV2 state restore and the Standalone's settings file, its values and its state.
+    A settings value is readable when isParsableXml takes it without text.
 */
-bool isParsableXmlText (const juce::String& text);
+bool isReadableSettingsValue (const juce::String& value);
 bool readBase64Block (const juce::String& text, juce::MemoryBlock& destination);
 bool isReadableSettingsFile (const juce::File& file);

@@ -123,7 +123,7 @@ std::vector<Blob> hostileTexts()
 /** Whatever text the check lets through, the parser takes it (and a sanitizer sees how). */
 bool takeXmlText (const Blob& input)
 {
-    if (! corvane::isParsableXml (input.data(), input.size()))
+    if (! corvane::isParsableXml (input.data(), input.size(), corvane::XmlText::allowed))
         return true;
 
     if (auto xml = juce::parseXML (juce::String::fromUTF8 (input.data(), (int) input.size())))
@@ -165,7 +165,7 @@ bool takeSettingsFile (ProcessorTarget& processor, const juce::File& file, const
 
     const auto keys = settings.getAllProperties().getAllKeys();
     for (const auto& key : keys)
-        if (! isParsableXmlText (settings.getValue (key)))
+        if (! isReadableSettingsValue (settings.getValue (key)))
             settings.removeValue (key);
 
     settings.getXmlValue ("audioSetup");

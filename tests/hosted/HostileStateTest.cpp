@@ -130,8 +130,8 @@ std::string settingsWith (const std::string& values)
 } // namespace
 
 // The Standalone reads its settings file when it starts: one nested without bound, with a
-// character cut off, or with an audio setup or plug-in state that cannot be read, must leave it
-// starting with its defaults. A file that cannot be read at all is kept beside, as
+// character cut off, with text that the framework cannot write back on one line, or with an
+// audio setup or plug-in state that cannot be read, must leave it starting with its defaults. A file that cannot be read at all is kept beside, as
 // "Corvane.settings.unreadable".
 TEST (HostileState, TheStandaloneStartsWhateverItsSettingsHold)
 {
@@ -147,6 +147,7 @@ TEST (HostileState, TheStandaloneStartsWhateverItsSettingsHold)
     const Case cases[] = {
         { "nested 100000 deep", settingsWith (hostile::repeated ("<a>", 100000) + hostile::repeated ("</a>", 100000)), true },
         { "a cut character", settingsWith ("<VALUE name=\"lastStateFile\" val=\"/tmp/\xe2"), true },
+        { "text beside an element in a value", settingsWith ("<VALUE name=\"audioSetup\"><X>text<Y><Z/></Y></X></VALUE>\n"), true },
         { "a state size below zero", settingsWith ("<VALUE name=\"filterState\" val=\"-1.AAAA\"/>\n"), false },
         { "an audio setup nested 100000 deep", settingsWith ("<VALUE name=\"audioSetup\" val=\"" + hostile::repeated ("&lt;a&gt;", 100000) + "\"/>\n"), false },
         { "a state nested 50000 deep",

@@ -11,7 +11,7 @@
 
 namespace
 {
-bool parsable (const std::string& text) { return corvane::isParsableXml (text.data(), text.size()); }
+bool parsable (const std::string& text) { return corvane::isParsableXml (text.data(), text.size(), corvane::XmlText::allowed); }
 
 /** Elements `depth` deep, each holding `width` empty children at the bottom. */
 std::string nested (int depth, int width = 0)
@@ -91,7 +91,13 @@ TEST (StateText, XmlIsRefusedOnlyWhereTheParserCannotTakeIt)
 
     // What follows a NUL is never read.
     const std::string afterNul = "<R/>" + std::string (1, '\0') + "\xff";
-    EXPECT_TRUE (corvane::isParsableXml (afterNul.data(), afterNul.size()));
+    EXPECT_TRUE (corvane::isParsableXml (afterNul.data(), afterNul.size(), corvane::XmlText::allowed));
+
+    // Settings hold no text: a value with text in it is refused, one with none is not.
+    EXPECT_FALSE (isReadableSettingsValue ("<X>text<Y><Z/></Y></X>"));
+    EXPECT_FALSE (isReadableSettingsValue ("<X><![CDATA[a]]><Y><Z/></Y></X>"));
+    EXPECT_TRUE (isReadableSettingsValue (settings.getValue ("audioSetup")));
+    EXPECT_TRUE (isReadableSettingsValue ("<X>\n  <Y><Z/></Y>\n</X>"));
 }
 
 TEST (StateText, Base64SizesMustFitTheCharacters)
