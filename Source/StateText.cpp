@@ -1,5 +1,7 @@
 #include "StateText.h"
 
+#include "StateHooks.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -449,6 +451,12 @@ bool isReadableXmlFile (const juce::File& file)
     return ! cutInsideACharacter || shape.rootTagEnd() <= cut;
 }
 
+void setAsideUnreadableSettingsFile (const juce::File& file)
+{
+    if (! isReadableXmlFile (file))
+        file.moveFileTo (file.getSiblingFile (file.getFileName() + ".unreadable"));
+}
+
 bool readBase64 (const juce::String& text, juce::MemoryBlock& destination)
 {
     const auto dot = text.indexOfChar ('.');
@@ -507,9 +515,4 @@ bool isReadableSettingsValue (const juce::String& value)
 bool readBase64Block (const juce::String& text, juce::MemoryBlock& destination)
 {
     return corvane::readBase64 (text, destination);
-}
-
-bool isReadableSettingsFile (const juce::File& file)
-{
-    return corvane::isReadableXmlFile (file);
 }

@@ -39,6 +39,11 @@ bool isParsableXml (const char* text, size_t numBytes, XmlText textInside);
     mark. Where there is no file, there is nothing to read: true. */
 bool isReadableXmlFile (const juce::File& file);
 
+/** The Standalone's settings file is parsed when it is opened: one that isReadableXmlFile refuses
+    is moved aside first, to the same name with ".unreadable" added, so the program starts with its
+    defaults (and the bytes are kept). Call it before the file is opened. */
+void setAsideUnreadableSettingsFile (const juce::File& file);
+
 /** Decodes the framework's base64 form ("<size>.<characters>", as MemoryBlock::toBase64Encoding
     writes it) into `destination`. False, with `destination` untouched, when the size is not plain
     decimal digits, is above INT_MAX, or is more than the characters that follow can hold. */
@@ -48,11 +53,3 @@ bool readBase64 (const juce::String& text, juce::MemoryBlock& destination);
     not that form, its text fails isParsableXml, or an element in it names an attribute twice. */
 std::unique_ptr<juce::XmlElement> readPackedXml (const void* data, int sizeInBytes);
 } // namespace corvane
-
-/*  The same checks for the plug-in wrappers, which declare these and call them before their own
-    readers: the LV2 state restore and the Standalone's settings file, its values and its state.
-    A settings value is readable when isParsableXml takes it without text.
-*/
-bool isReadableSettingsValue (const juce::String& value);
-bool readBase64Block (const juce::String& text, juce::MemoryBlock& destination);
-bool isReadableSettingsFile (const juce::File& file);

@@ -41,11 +41,12 @@
 #                                   such a string is now ignored (the plug-in's readBase64Block)
 #   vst3-component-state-result     the controller's setComponentState answered kNotImplemented
 #                                   after it had taken the restored values; it now reports success
-#   standalone-settings-checks      the Standalone gave its settings file, the values in it and the
-#                                   plug-in state among them to the XML parser and the base64
-#                                   decoder unchecked (deep nesting overflowed the stack); an
-#                                   unreadable file is now moved aside before it is opened, and
-#                                   unreadable values are dropped (the plug-in's checks)
+#   standalone-settings-checks      the Standalone's holder gave the values of its settings (parsed
+#                                   as XML when read and saved) and the plug-in state among them to
+#                                   the XML parser and the base64 decoder unchecked: deep nesting
+#                                   overflowed the stack, a negative state size threw; unreadable
+#                                   values are now dropped and such a state ignored (the plug-in's
+#                                   checks; the program sets an unreadable settings file aside)
 #   vst3-private-data-shape         the private data behind a VST3 state went to ValueTree's
 #                                   recursive reader unchecked: data nested deep overflowed the
 #                                   stack, and lying counts allocated without bound; only a flat

@@ -7,6 +7,7 @@
 
 #include "CorvaneProcessor.h"
 #include "FuzzRun.h"
+#include "StateHooks.h"
 #include "StateText.h"
 
 namespace

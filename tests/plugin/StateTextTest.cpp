@@ -5,6 +5,7 @@
 
 #include "CorvaneProcessor.h"
 #include "HostileText.h"
+#include "StateHooks.h"
 #include "StateText.h"
 
 #include <cstring>
