@@ -63,5 +63,13 @@ void CorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     corvane::migrateState (*xml);
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    auto state = juce::ValueTree::fromXml (*xml);
+
+    // Taken only when it saves as a state that reads back: written out, each '<', '&' or quote in
+    // it becomes an entity, and a long state would load once and never again.
+    constexpr size_t roomForTheVersion = 64;
+    if (state.toXmlString (juce::XmlElement::TextFormat().singleLine()).getNumBytesAsUTF8() > corvane::maxXmlBytes - roomForTheVersion)
+        return;
+
+    parameters.replaceState (state);
 }

@@ -52,10 +52,16 @@ inline int runTargets (const std::vector<Target>& targets, int argc, char** argv
         {
             const auto input = mutator.next();
 
+            if (i < options.from)
+                continue;
+
             if (! target.run (input))
             {
-                std::printf ("%s: input %lld of seed %llu was taken wrongly\n", target.name, i,
-                             (unsigned long long) options.seed);
+                // Kept for --input, to take it again on its own.
+                const auto kept = std::string ("fuzz-") + target.name + "-" + std::to_string (options.seed) + "-" + std::to_string (i) + ".bin";
+                std::ofstream (kept, std::ios::binary).write (input.data(), (std::streamsize) input.size());
+                std::printf ("%s: input %lld of seed %llu was taken wrongly (kept in %s)\n", target.name, i,
+                             (unsigned long long) options.seed, kept.c_str());
                 return 1;
             }
         }

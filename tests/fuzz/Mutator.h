@@ -98,10 +98,12 @@ private:
     }
 };
 
-/** How many inputs and which seed a run takes from its command line: `--runs N --seed S`. */
+/** How many inputs and which seed a run takes from its command line: `--runs N --seed S`
+    (`--from I` repeats a run from its input I on). */
 struct RunOptions
 {
     long long runs = 1000;
+    long long from = 0;  // the first input taken: those before it are made but not taken
     uint64_t seed = 1;
     std::string target;
     std::string input; // one input to take, from a file, instead of the seeded run
@@ -121,6 +123,8 @@ inline RunOptions parseOptions (int argc, char** argv)
             options.target = value;
         else if (key == "--input")
             options.input = value;
+        else if (key == "--from")
+            options.from = std::stoll (value);
     }
     return options;
 }
