@@ -253,10 +253,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static StateTargets all;
+    // Made once and never destroyed: libFuzzer ends the process with exit(), after the framework's
+    // own statics are gone.
+    static const auto* framework = new juce::ScopedJuceInitialiser_GUI();
+    static auto* all = new StateTargets();
+    juce::ignoreUnused (framework);
 
-    if (size > 0 && ! all.targets[data[0] % all.targets.size()].run (Blob (data + 1, data + size)))
+    if (size > 0 && ! all->targets[data[0] % all->targets.size()].run (Blob (data + 1, data + size)))
         std::abort();
 
     return 0;
