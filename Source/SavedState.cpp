@@ -2,6 +2,7 @@
 
 #include "CorvaneProcessor.h"
 #include "Parameters.h"
+#include "StateText.h"
 
 #include <cmath>
 
@@ -55,11 +56,20 @@ void CorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void CorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    // Damaged or hostile data never reaches the XML parser: it is ignored like any unreadable state.
+    auto xml = corvane::readPackedXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
     corvane::migrateState (*xml);
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    auto state = juce::ValueTree::fromXml (*xml);
+
+    // Taken only when it saves as a state that reads back: written out, each '<', '&' or quote in
+    // it becomes an entity, and a long state would load once and never again.
+    constexpr size_t roomForTheVersion = 64;
+    if (state.toXmlString (juce::XmlElement::TextFormat().singleLine()).getNumBytesAsUTF8() > corvane::maxXmlBytes - roomForTheVersion)
+        return;
+
+    parameters.replaceState (state);
 }

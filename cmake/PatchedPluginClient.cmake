@@ -49,6 +49,22 @@
 #                                   processor's timers fire on the plug-in's message thread: a
 #                                   timer callback could run in a processor being deleted; it is
 #                                   now deleted on the message thread
+#   lv2-state-length                a state string whose size prefix was negative or more than its
+#                                   characters hold was decoded into an allocation of that size (a
+#                                   negative one threw std::bad_alloc out of the restore callback);
+#                                   such a string is now ignored (the plug-in's readBase64Block)
+#   vst3-component-state-result     the controller's setComponentState answered kNotImplemented
+#                                   after it had taken the restored values; it now reports success
+#   standalone-settings-checks      the Standalone's holder gave the values of its settings (parsed
+#                                   as XML when read and saved) and the plug-in state among them to
+#                                   the XML parser and the base64 decoder unchecked: deep nesting
+#                                   overflowed the stack, a negative state size threw; unreadable
+#                                   values are now dropped and such a state ignored (the plug-in's
+#                                   checks; the program sets an unreadable settings file aside)
+#   vst3-private-data-shape         the private data behind a VST3 state went to ValueTree's
+#                                   recursive reader unchecked: data nested deep overflowed the
+#                                   stack, and lying counts allocated without bound; only a flat
+#                                   tree with sizes that match its values is read now
 #
 # The corrections are written for the installed JUCE 7.0.5: any other version stops the configure
 # step, so that each one is checked again before it is applied to other code.

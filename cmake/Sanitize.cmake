@@ -28,3 +28,15 @@ if ("address" IN_LIST _sanitizers)
                              "(-print-file-name=libasan.so gave '${CORVANE_ASAN_RUNTIME}')")
     endif()
 endif()
+
+# CORVANE_LIBFUZZER (clang only) instruments everything for libFuzzer's coverage and adds
+# corvane_state_libfuzzer, the state fuzz targets of tests/fuzz under libFuzzer. The coverage hooks
+# come with AddressSanitizer's runtime: give CORVANE_SANITIZE=address,undefined with it.
+option (CORVANE_LIBFUZZER "Build the state fuzz targets for libFuzzer (clang, with CORVANE_SANITIZE=address,...)" OFF)
+
+if (CORVANE_LIBFUZZER)
+    if (NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT "address" IN_LIST _sanitizers)
+        message (FATAL_ERROR "CORVANE_LIBFUZZER needs clang (CC=clang CXX=clang++) and CORVANE_SANITIZE=address,undefined")
+    endif()
+    add_compile_options (-fsanitize=fuzzer-no-link)
+endif()

@@ -17,6 +17,6 @@ export UBSAN_OPTIONS="suppressions=$suppressions/ubsan.supp:halt_on_error=1:prin
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=address,undefined \
       -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_BENCHMARKS=ON
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${CORVANE_JOBS:-$(nproc)}"
 
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$build" --output-on-failure -j1

@@ -2,6 +2,7 @@
 // application around StandaloneWindow.
 
 #include "CommandLine.h"
+#include "StateText.h"
 #include "StandaloneWindow.h"
 #include "X11Display.h"
 
@@ -36,6 +37,16 @@ public:
        #else
         options.folderName = "";
        #endif
+
+        // A settings file the framework's reader cannot take safely is set aside before it is
+        // opened: this user's, and that of all users it falls back on.
+        for (const auto ofAllUsers : { false, true })
+        {
+            auto settingsOptions = options;
+            settingsOptions.commonToAllUsers = ofAllUsers;
+            corvane::setAsideUnreadableSettingsFile (settingsOptions.getDefaultFile());
+        }
+
         appProperties.setStorageParameters (options);
     }
 

@@ -306,3 +306,21 @@ TEST (HostedVst3, EveryProgramHasAName)
 
     units->release();
 }
+
+// A host restoring a project hands the component's chunk to the controller too, and checks the
+// answer: the controller takes its values from the component and reports that it did.
+TEST (HostedVst3, SetComponentStateReportsSuccess)
+{
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+    Controller controller (*plugin);
+    ASSERT_NE (controller.get(), nullptr);
+
+    play (*plugin, blockSize, -1, [&plugin] { setChoice (*parameterNamed (*plugin, "Gear"), 5, 7); });
+    const auto chunk = componentChunk (*plugin);
+    ASSERT_GT (chunk.getSize(), 0u);
+
+    auto* stream = new MemoryStream (const_cast<void*> (chunk.getData()), (TSize) chunk.getSize());
+    EXPECT_EQ (controller.get()->setComponentState (stream), kResultOk);
+    stream->release();
+}

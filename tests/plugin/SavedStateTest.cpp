@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneProcessor.h"
+#include "HostileText.h"
+#include "StateText.h"
 
 namespace
 {
@@ -136,6 +138,53 @@ TEST (SavedState, UnreadableDataChangesNothing)
         EXPECT_EQ (valueOf (p, "blend"), 61.0f);
         EXPECT_EQ (valueOf (p, "mode"), 1.0f);
     }
+}
+
+// Damaged and hostile text is ignored before the XML parser sees it: nesting it would recurse
+// into without bound (a stack overflow), a character cut off at the end (the parser reads past
+// the text), entities that expand themselves, length fields that lie.
+TEST (SavedState, HostileTextChangesNothing)
+{
+    for (const auto& c : hostile::packedStates())
+    {
+        SCOPED_TRACE (c.name);
+        CorvaneProcessor p;
+        setValue (p, "gear", 2.0f);
+        setValue (p, "blend", 61.0f);
+        p.setStateInformation (c.data.data(), (int) c.data.size());
+        EXPECT_EQ (valueOf (p, "gear"), 2.0f);
+        EXPECT_EQ (valueOf (p, "blend"), 61.0f);
+        EXPECT_EQ (valueOf (p, "mode"), 0.0f);
+    }
+}
+
+// A state is taken only when its save, with every '<' written as "&lt;", still reads back:
+// otherwise a long state would load once and save as one that never loads again.
+TEST (SavedState, WhatLoadsSavesAsAStateThatLoads)
+{
+    const auto withNote = [] (size_t noteLength)
+    {
+        const auto bytes = hostile::packed ("<STATE corvaneStateVersion=\"2\" note=\"" + std::string (noteLength, '<')
+                                            + "\"><PARAM id=\"gear\" value=\"4\"/></STATE>");
+        return juce::MemoryBlock (bytes.data(), bytes.size());
+    };
+
+    const auto longest = corvane::maxXmlBytes / 4 - 200;
+    CorvaneProcessor first;
+    load (first, withNote (longest));
+    EXPECT_EQ (valueOf (first, "gear"), 4.0f);
+
+    juce::MemoryBlock saved;
+    first.getStateInformation (saved);
+    EXPECT_GT (saved.getSize(), 4 * longest) << "every '<' written as an entity";
+    CorvaneProcessor again;
+    load (again, saved);
+    EXPECT_EQ (valueOf (again, "gear"), 4.0f);
+
+    // Readable, but its save would not be.
+    CorvaneProcessor tooLong;
+    load (tooLong, withNote (corvane::maxXmlBytes / 4 + 200));
+    EXPECT_EQ (valueOf (tooLong, "gear"), 0.0f);
 }
 
 TEST (SavedState, ValuesThatAreNotFiniteNumbersNeverReachTheAudio)
