@@ -73,6 +73,8 @@ template <> struct Traits<float>
     static int32_t toBits (float f) noexcept { int32_t bits; std::memcpy (&bits, &f, sizeof bits); return bits; }
     static int32_t truncate (float f) noexcept { return (int32_t) f; }
     static float toFloat (int32_t i) noexcept { return (float) i; }
+    /** i x 2^n in two's complement, negative i included (shifted as unsigned bits). */
+    static int32_t shiftLeft (int32_t i, int n) noexcept { return (int32_t) ((uint32_t) i << n); }
 };
 
 template <class A> struct Traits<xsimd::batch<float, A>>
@@ -83,6 +85,7 @@ template <class A> struct Traits<xsimd::batch<float, A>>
     static Int toBits (const Float& f) noexcept { return xsimd::bitwise_cast<Int> (f); }
     static Int truncate (const Float& f) noexcept { return xsimd::to_int (f); }
     static Float toFloat (const Int& i) noexcept { return xsimd::to_float (i); }
+    static Int shiftLeft (const Int& i, int n) noexcept { return i << n; }
 };
 
 /** |x| with the sign bit cleared. */

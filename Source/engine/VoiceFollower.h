@@ -52,7 +52,7 @@ public:
         using I = typename T::Int;
         auto bits = T::toBits (x);
         const I exponent = (bits - I (0x3f2aaaab)) >> 23;
-        bits = bits - (exponent << 23);
+        bits = bits - T::shiftLeft (exponent, 23);
         const V m = T::fromBits (bits);
         const V s = simd::quotient (m - V (1.0f), m + V (1.0f));
         const V s2 = s * s;
