@@ -3,11 +3,10 @@
 // "xRealTime" is seconds of audio processed per second of CPU time on one core. Gear argument
 // 0..4 are gears "1".."5", 5 is "R".
 #include "EnginePlayer.h"
+#include "FlushDenormals.h"
 #include "WideVectors.h"
 
 #include <benchmark/benchmark.h>
-#include <pmmintrin.h>
-#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -131,8 +130,7 @@ BENCHMARK (fiveVoicesRinging)->MinTime (1.0)
 
 int main (int argc, char** argv)
 {
-    _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
-    _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
+    corvane::flushDenormalsOnThisThread();
 
     {
         corvane::EchoEngine engine;
