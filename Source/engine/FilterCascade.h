@@ -186,7 +186,7 @@ private:
 
     __m128 b0, b1, b2, a1, a2, z1, z2;
 #else
-    Biquad high[Channels], low[Channels];
+    Biquad high[static_cast<size_t> (Channels)], low[static_cast<size_t> (Channels)];
 #endif
 };
 

@@ -13,6 +13,10 @@ set (CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set (CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set (CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 
+# GCC notes at every std::pair passed by value that its ABI for this target changed in GCC 10.1;
+# everything here is built by one compiler.
+set (CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
+
 # Libraries and packages of the target only: the multiarch folders of the target, never the build
 # machine's. Programs (pkg-config, patch, python) are the build machine's.
 set (CMAKE_FIND_ROOT_PATH /)

@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "Renderer.h"
+#include "TargetProgram.h"
 #include "TestSignals.h"
 
 namespace
@@ -17,7 +18,7 @@ struct RunResult
 
 RunResult runTool (const juce::StringArray& args)
 {
-    juce::StringArray command { CORVANE_RENDER_PATH };
+    auto command = testsupport::targetProgram (CORVANE_RENDER_PATH);
     command.addArray (args);
 
     juce::ChildProcess process;
