@@ -201,8 +201,19 @@ void CorvaneProcessor::processCrossfade (juce::AudioBuffer<float>& buffer, int n
             else if (bypassMix > target)
                 bypassMix = juce::jmax (target, bypassMix - bypassStep);
 
-            l[i] = bypassMix * dryL[i] + (1.0f - bypassMix) * l[i];
-            r[i] = bypassMix * dryR[i] + (1.0f - bypassMix) * r[i];
+            // Once the fade has ended the rest is what the settled state gives: in N the input
+            // itself (a copy keeps signed zeros and denormals, which the mix would flush or turn
+            // into +0), engaged the engine's output as it stands.
+            if (bypassMix >= 1.0f)
+            {
+                l[i] = dryL[i];
+                r[i] = dryR[i];
+            }
+            else if (bypassMix > 0.0f)
+            {
+                l[i] = bypassMix * dryL[i] + (1.0f - bypassMix) * l[i];
+                r[i] = bypassMix * dryR[i] + (1.0f - bypassMix) * r[i];
+            }
         }
     }
 }

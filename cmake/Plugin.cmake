@@ -109,7 +109,8 @@ file (GLOB CORVANE_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/Source/*.cpp
     ${PROJECT_SOURCE_DIR}/Source/face/*.cpp)
 target_sources (Corvane PRIVATE ${CORVANE_SOURCES})
-target_include_directories (Corvane PUBLIC ${PROJECT_SOURCE_DIR}/Source)
+include (${CMAKE_CURRENT_LIST_DIR}/FaceRig.cmake)
+target_include_directories (Corvane PUBLIC ${PROJECT_SOURCE_DIR}/Source ${CORVANE_FACE_RIG_DIR})
 
 # Pictures and description files, compiled in as resources.
 file (GLOB CORVANE_ART CONFIGURE_DEPENDS

@@ -25,5 +25,7 @@ for gear in 1 2 3 4 5 R; do
     "$render" --generate phrase --gear "$gear" --tempo 100 -o "demo/phrase-gear-$gear.wav"
 done
 "$render" --generate phrase --gear 4 --mode send --tempo 100 -o demo/phrase-gear-4-send.wav
-"$render" --generate phrase --gear 3 --tempo 100 --automate 0:3,1.5:5,3:R -o demo/phrase-gear-changes.wav
+# Each change lands while the voice sings (the phrase sings from 0.10 to 0.42 s, 0.52 to 0.82 s,
+# 0.95 to 1.50 s and 1.95 to 2.75 s), so the new gear has voice to repeat.
+"$render" --generate phrase --gear 3 --tempo 100 --automate 0:3,1.1:5,2.2:R -o demo/phrase-gear-changes.wav
 echo "Demo renders are in $(pwd)/demo"

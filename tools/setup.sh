@@ -16,6 +16,7 @@ packages=(
     xvfb xauth
     lv2file lilv-utils liblilv-dev lv2-dev sordi libsndfile1-dev libx11-dev
     python3 python3-pil
+    sox python3-numpy python3-scipy python3-matplotlib   # corvane-render's file checks and figures
     dpkg-dev file groff-base man-db desktop-file-utils   # the package and its checks
     "$@"
 )
@@ -28,6 +29,8 @@ needed_programs=(
     "lv2info lilv-utils"
     "xvfb-run xvfb"
     "dpkg-shlibdeps dpkg-dev"
+    "sox sox"
+    "soxi sox"
 )
 
 missing=()

@@ -6,9 +6,11 @@
 #   corvane/tools/render/corvane-render.exe                    the offline renderer
 #   corvane/package/Corvane-<version>-win64.exe and .zip       the installer and the zip
 # Installs the Debian packages it needs (only those missing), and builds the target libraries
-# from Debian's source packages once (kept in sysroot/ between runs).
+# from Debian's source packages once (kept in sysroot/ between runs). CORVANE_JOBS sets how many
+# compilers run at once (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${CORVANE_JOBS:-$(nproc)}
 
 windows_packages=(
     mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev   # the cross compilers, zlib for the target
@@ -33,7 +35,7 @@ cmake -S . -B "$build" \
     -DCMAKE_BUILD_TYPE=Release \
     -DCORVANE_BUILD_BENCHMARKS=OFF \
     -DCORVANE_LINUX_BUILD_DIR="$linux"
-cmake --build "$build" -j"$(nproc)" --target Corvane_VST3 Corvane_Standalone corvane-render
+cmake --build "$build" -j"$jobs" --target Corvane_VST3 Corvane_Standalone corvane-render
 
 cpack --config "$build/CPackConfig.cmake" -B "$build/package"
 echo "Windows x86-64 build:"

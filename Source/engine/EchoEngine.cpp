@@ -17,8 +17,21 @@ namespace
         return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
     }
 
-    /** The mono input (left alone for a mono input, else the mean of the two sides), non-finite
-        samples as 0, and its levels in dB for the follower. */
+    /** Largest magnitude the history takes: 2^10, 60 dB above full scale. Real signals stay far
+        below it (even a hot master peaks at a few units); what a faulty source upstream may send,
+        up to the largest float, would otherwise overflow the loops, or ring for minutes in them and
+        hold the follower's peak up as long. Echoes of a burst at this bound die away within the
+        reported tail like those of any loud burst. */
+    constexpr float inputBound = 1024.0f;
+
+    /** The sample held within +-inputBound, or 0 if it is infinite or not a number. */
+    inline float boundedInput (float x) noexcept
+    {
+        return std::abs (x) <= std::numeric_limits<float>::max() ? std::clamp (x, -inputBound, inputBound) : 0.0f;
+    }
+
+    /** The mono input (left alone for a mono input, else the mean of the two sides), bounded, with
+        non-finite samples as 0, and its levels in dB for the follower. */
     inline void monoAndLevelsLoop (const float* left, const float* right, bool monoInput, float* __restrict mono,
                                    float* __restrict levels, int count) noexcept
     {
@@ -26,7 +39,7 @@ namespace
         {
             for (int j = 0; j < count; ++j)
             {
-                const float m = finiteOrZero (left[j]);
+                const float m = boundedInput (left[j]);
                 mono[j] = m;
                 levels[j] = VoiceFollower::level (m);
             }
@@ -35,7 +48,7 @@ namespace
         {
             for (int j = 0; j < count; ++j)
             {
-                const float m = finiteOrZero ((left[j] + right[j]) * 0.5f);
+                const float m = boundedInput ((left[j] + right[j]) * 0.5f);
                 mono[j] = m;
                 levels[j] = VoiceFollower::level (m);
             }
@@ -309,7 +322,7 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
     k = std::min (k, maxChunk);
     const int64_t n0 = sampleCounter;
 
-    // Mono history (non-finite samples enter as 0) and its levels for the follower, in one
+    // Mono history (bounded, non-finite samples as 0) and its levels for the follower, in one
     // vectorised pass straight into the history where the chunk does not wrap round it.
     float* const envelopes = envelopeScratch.data();
     const int ringIndex = ringPosition; // n0 mod ringSize

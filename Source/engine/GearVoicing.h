@@ -37,6 +37,12 @@ double clampTempo (double bpm) noexcept;
 /** Gear index limited to the rows of the table. */
 int clampGearIndex (int gearIndex) noexcept;
 
+/** Longest time the echoes take, once the input stops, to fall 90 dB below a full-scale input:
+    gear "5" at 40 BPM with the blend at its hottest (3 s passes at feedback 0.68, a side that
+    builds up over the first passes). Measured at up to 87.1 s (at 8 kHz; 78 s at 48 kHz); one
+    pass more is allowed. What hosts are told, so that a bounce or a freeze keeps every echo. */
+constexpr double longestTailSeconds = 90.0;
+
 /** Longest delay: ceil (3 s x rate), two beats at 40 BPM. */
 int maxDelayFor (double sampleRate) noexcept;
 

@@ -1,5 +1,7 @@
 #include "BootWarp.h"
 
+#include "FaceRig.h"
+
 #include <marl/marl.h>
 
 #include <algorithm>
@@ -13,9 +15,9 @@ namespace corvaneui
 namespace
 {
     // Source px of the face picture.
-    constexpr double bootLeft = 450.0, bootTop = 590.0;
-    constexpr double holeRestX = 221.0, holeRestY = 79.0;  // relative to the boot region
-    constexpr double panelEdge = 36.0;                     // below the boot's top
+    constexpr double bootLeft = faceRig.bootRegion.left, bootTop = faceRig.bootRegion.top;
+    constexpr double holeRestX = faceRig.holeRest.x - bootLeft, holeRestY = faceRig.holeRest.y - bootTop; // relative to the boot region
+    constexpr double panelEdge = faceRig.edgeY - bootTop;  // below the boot's top
     constexpr double liftFade = 90.0;
 
     double smooth (double t) noexcept

@@ -1,6 +1,7 @@
 #include "CorvaneEditor.h"
 
 #include "CorvaneProcessor.h"
+#include "FaceRig.h"
 #include <BinaryData.h>
 
 namespace corvaneui
@@ -11,7 +12,7 @@ using marl::Palette;
 namespace
 {
     constexpr float sourceToDesign = 0.46875f;
-    constexpr float sourceWidth = 1536.0f;
+    constexpr float sourceWidth = (float) faceRig.source.width;
 
     const char* const markNames[] { "printN", "print1", "print2", "print3", "print4", "print5", "printR" };
 
@@ -23,9 +24,11 @@ namespace
 
     int roundEven (float value) { return (int) StickModel::roundHalfEven (value); }
 
-    juce::Rectangle<float> sourceBox (float x, float y, float w, float h)
+    /** A box of the face picture, in design px. */
+    juce::Rectangle<float> designBox (const FaceRig::Box& box)
     {
-        return { x * sourceToDesign, y * sourceToDesign, w * sourceToDesign, h * sourceToDesign };
+        return { (float) box.left * sourceToDesign, (float) box.top * sourceToDesign,
+                 (float) box.width() * sourceToDesign, (float) box.height() * sourceToDesign };
     }
 }
 
@@ -234,9 +237,9 @@ void CorvaneEditor::layoutPaintedFace()
     const auto logo = layoutBounds ("logo", { 670.0f, 430.0f, 44.0f, 44.0f }) - face.getPosition();
     gate.attachFaceArt (&artKit, logo, marks);
 
-    blendSlider.setBounds (layoutBounds ("blend", { 89.0625f, 51.5625f, 288.28125f, 70.3125f }));
-    insertKey.setBounds (layoutBounds ("insert", sourceBox (888, 116, 122, 154)));
-    sendKey.setBounds (layoutBounds ("send", sourceBox (1060, 116, 122, 154)));
+    blendSlider.setBounds (layoutBounds ("blend", designBox (faceRig.tab.hit)));
+    insertKey.setBounds (layoutBounds ("insert", designBox (faceRig.keys.insert)));
+    sendKey.setBounds (layoutBounds ("send", designBox (faceRig.keys.send)));
 }
 
 void CorvaneEditor::layoutVectorFace (juce::Rectangle<int> content)
@@ -302,7 +305,11 @@ juce::Rectangle<float> CorvaneEditor::tabArea (float blend) const
 {
     const auto face = faceBounds().toFloat();
     const float k = face.getWidth() / sourceWidth;
-    return { (blend * 531.0f / 100.0f + 232.0f - 40.0f) * k + face.getX(), 128.0f * k + face.getY(), 70.0f * k, 122.0f * k };
+    const auto& tab = faceRig.tab;
+    const float travel = (float) (tab.travelTo - tab.travelFrom);
+    const float pointerInArt = (float) (tab.pointerX - tab.box.left);
+    return { (blend * travel / 100.0f + (float) tab.travelFrom - pointerInArt) * k + face.getX(), (float) tab.box.top * k + face.getY(),
+             (float) tab.box.width() * k, (float) tab.box.height() * k };
 }
 
 void CorvaneEditor::paintPaintedFace (juce::Graphics& g)
@@ -311,7 +318,10 @@ void CorvaneEditor::paintPaintedFace (juce::Graphics& g)
     const float k = face.getWidth() / sourceWidth;
     const float scale = artKit.physicalScale (g);
 
-    auto keyBox = [&] (float x) { return juce::Rectangle<float> (x * k + face.getX(), 116 * k + face.getY(), 122 * k, 154 * k); };
+    auto keyBox = [&] (const FaceRig::Box& box) {
+        return juce::Rectangle<float> ((float) box.left * k + face.getX(), (float) box.top * k + face.getY(),
+                                       (float) box.width() * k, (float) box.height() * k);
+    };
 
     if (auto* tab = artKit.find ("tab"))
         tab->draw (g, tabArea (shownBlend), scale);
@@ -320,10 +330,10 @@ void CorvaneEditor::paintPaintedFace (juce::Graphics& g)
     auto* up = artKit.find ("keyup");
 
     if (auto* art = modeIsSend ? up : down)
-        art->draw (g, keyBox (888), scale);
+        art->draw (g, keyBox (faceRig.keys.insert), scale);
 
     if (auto* art = modeIsSend ? down : up)
-        art->draw (g, keyBox (1060), scale);
+        art->draw (g, keyBox (faceRig.keys.send), scale);
 }
 
 void CorvaneEditor::paintVectorFace (juce::Graphics& g)

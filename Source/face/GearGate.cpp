@@ -1,6 +1,7 @@
 #include "GearGate.h"
 
 #include "CorvaneEditor.h"
+#include "FaceRig.h"
 
 namespace corvaneui
 {
@@ -9,7 +10,37 @@ using marl::Palette;
 
 namespace
 {
-    constexpr float sourceWidth = 1536.0f;
+    constexpr float sourceWidth = (float) faceRig.source.width;
+    constexpr float knobRadius = (float) faceRig.knob.diameter / 2.0f;
+
+    /** The knob art's box for a knob centre (u, v) at perspective scale s, source px. */
+    juce::Rectangle<float> knobArtBox (float u, float v, float s)
+    {
+        const auto& knob = faceRig.knob;
+        return { u - (float) knob.anchor.x * s, v - (float) knob.anchor.y * s,
+                 (float) knob.size.width * s, (float) knob.size.height * s };
+    }
+
+    /** The knob shadow art's box for the same knob, source px: offset sideways as drawn, downwards
+        with the knob's scale. */
+    juce::Rectangle<float> shadowArtBox (float u, float v, float s)
+    {
+        const auto& shadow = faceRig.shadow;
+        return { u + (float) shadow.offset.x - (float) shadow.centre.x * s, v + (float) shadow.offset.y * s - (float) shadow.centre.y * s,
+                 (float) shadow.size.width * s, (float) shadow.size.height * s };
+    }
+
+    /** The grab and focus ring of the knob, source px. */
+    juce::Rectangle<float> knobRing (float u, float v, float s)
+    {
+        return { u - knobRadius * s, v - knobRadius * s, 2.0f * knobRadius * s, 2.0f * knobRadius * s };
+    }
+
+    /** A source px box in component px, each of its numbers scaled alone. */
+    juce::Rectangle<float> scaled (juce::Rectangle<float> r, float k)
+    {
+        return { r.getX() * k, r.getY() * k, r.getWidth() * k, r.getHeight() * k };
+    }
 
     int nextGateRadioGroupId()
     {
@@ -249,7 +280,7 @@ float GearGate::pathUnit() const
 
 float GearGate::knobRadiusUnit() const
 {
-    return kit != nullptr ? (float) getWidth() / sourceWidth : vectorKnobSize / 224.0f;
+    return kit != nullptr ? (float) getWidth() / sourceWidth : vectorKnobSize / (2.0f * knobRadius);
 }
 
 void GearGate::rebuildDragNodes()
@@ -326,9 +357,9 @@ juce::Rectangle<float> GearGate::stickDrawnBounds (GatePoint p) const
     const auto s = (float) pose.s, u = (float) pose.u, v = (float) pose.v;
     const auto hx = (float) pose.hx, hy = (float) pose.hy;
 
-    const juce::Rectangle<float> knob ((u - 117.27441f * s), (v - 116.97508f * s), 236 * s, 235 * s);
-    const juce::Rectangle<float> shadow ((u + 6 - 130 * s), (v + 69.4f * s - 100 * s), 260 * s, 200 * s);
-    const auto ring = juce::Rectangle<float> (u - 112 * s, v - 112 * s, 224 * s, 224 * s).expanded (2.0f / k);
+    const auto knob = knobArtBox (u, v, s);
+    const auto shadow = shadowArtBox (u, v, s);
+    const auto ring = knobRing (u, v, s).expanded (2.0f / k);
     // The lever (68 wide, reaching 14 below the hole), its dark mouth and the boot's lip over it.
     const auto lever = juce::Rectangle<float>::leftTopRightBottom (std::min (hx, u), std::min (hy, v),
                                                                    std::max (hx, u), std::max (hy, v)).expanded (40.0f);
@@ -385,7 +416,7 @@ bool GearGate::editorShowsFocus() const
 bool GearGate::nearKnob (juce::Point<float> point, float factor) const
 {
     const auto knob = knobCentre (stickX, stickY);
-    return point.getDistanceFrom (knob.centre) <= 112.0f * knob.scale * factor * knobRadiusUnit();
+    return point.getDistanceFrom (knob.centre) <= knobRadius * knob.scale * factor * knobRadiusUnit();
 }
 
 void GearGate::mouseMove (const juce::MouseEvent& e)
@@ -635,17 +666,17 @@ void GearGate::paintArtFace (juce::Graphics& g)
     const auto u = (float) pose.u, v = (float) pose.v;
 
     if (auto* shadow = kit->find ("knobshadow"))
-        shadow->drawMoving (g, { (u + 6 - 130 * s) * k, (v + 69.4f * s - 100 * s) * k, 260 * s * k, 200 * s * k }, scale);
+        shadow->drawMoving (g, scaled (shadowArtBox (u, v, s), k), scale);
 
     if (auto* knob = kit->find ("knob"))
-        knob->drawMoving (g, { (u - 117.27441f * s) * k, (v - 116.97508f * s) * k, 236 * s * k, 235 * s * k }, scale);
+        knob->drawMoving (g, scaled (knobArtBox (u, v, s), k), scale);
 
     paintPrintedDot (g, k);
 
     if (hasKeyboardFocus (false) && editorShowsFocus())
     {
         g.setColour (Palette::accent.withAlpha (0.6f));
-        g.drawRoundedRectangle ((u - 112 * s) * k, (v - 112 * s) * k, 224 * s * k, 224 * s * k, 112 * s * k, 2.0f);
+        g.drawRoundedRectangle (scaled (knobRing (u, v, s), k), knobRadius * s * k, 2.0f);
     }
 }
 
@@ -667,9 +698,12 @@ void GearGate::paintLever (juce::Graphics& g, const StickPose& pose, float scale
                             .translated ((float) pose.hx, (float) pose.hy)
                             .scaled (k);
 
-    const auto leverTransform = juce::AffineTransform::scale (68.0f / (float) image.getWidth(),
+    // The lever reaches 14 source px below the hole into the boot's mouth (a little less than
+    // the rig's mouth shadow depth of 16: the darkening below covers the rest).
+    const auto leverWidth = (float) faceRig.lever.width;
+    const auto leverTransform = juce::AffineTransform::scale (leverWidth / (float) image.getWidth(),
                                                               (length + 14.0f) / (float) image.getHeight())
-                                    .translated (-34.0f, -length)
+                                    .translated (-leverWidth / 2.0f, -length)
                                     .followedBy (toFace);
     marl::device::drawSmooth (g, image, leverTransform);
 
@@ -713,7 +747,7 @@ void GearGate::paintBootLip (juce::Graphics& g, const StickPose& pose, float k)
 void GearGate::paintPrintedDot (juce::Graphics& g, float k)
 {
     const auto dot = StickModel::printedDot (stickX, stickY);
-    const auto x = (float) dot[0] * k, y = (float) dot[1] * k, r = 7.5f * k;
+    const auto x = (float) dot[0] * k, y = (float) dot[1] * k, r = (float) faceRig.printedH.dotRadius * k;
 
     g.setColour (juce::Colour (0xffd42a1e));
     g.fillEllipse (x - r, y - r, 2 * r, 2 * r);

@@ -1,5 +1,7 @@
 #include "StickModel.h"
 
+#include "FaceRig.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,19 +11,23 @@ namespace corvaneui::StickModel
 namespace
 {
     // Source px of the face picture.
-    constexpr double pivotU = 671.0, pivotV = 704.0;
-    constexpr double leverLength = 358.0;
-    constexpr double mouthHeight = 70.0;
-    constexpr double cameraDistance = 1500.0;
-    constexpr double holeRestY = 669.0;
-    constexpr double sideTravel = 0.6, downTravel = 0.4;
+    constexpr auto& model = faceRig.model;
+    constexpr double pivotU = model.pivot.x, pivotV = model.pivot.y;
+    constexpr double leverLength = model.leverLength;
+    constexpr double mouthHeight = model.mouthHeight;
+    constexpr double cameraDistance = model.cameraDistance;
+    constexpr double holeRestY = faceRig.holeRest.y;
+    constexpr double sideTravel = model.sideTravel, upTravel = model.upTravel, downTravel = model.downTravel;
 
-    // Lever tilt per gate unit: 18.231 degrees across, 16.341 degrees along.
-    constexpr double tiltPerColumn = 0.31819097593108625;
-    constexpr double tiltPerRow = 0.2852042530683934;
+    constexpr double pi = 3.14159265358979323846;
+    constexpr double radians (double degrees) noexcept { return degrees * pi / 180.0; }
 
-    const double cosTilt = std::cos (60.0 * 3.14159265358979323846 / 180.0);
-    const double sinTilt = std::sin (60.0 * 3.14159265358979323846 / 180.0);
+    // Lever tilt per gate unit, across and along.
+    constexpr double tiltPerColumn = radians (model.columnTiltDegrees);
+    constexpr double tiltPerRow = radians (model.rowTiltDegrees);
+
+    const double cosTilt = std::cos (radians (model.cameraTiltDegrees));
+    const double sinTilt = std::sin (radians (model.cameraTiltDegrees));
     const double restDepth = -leverLength * sinTilt;
 
     constexpr std::array<GatePoint, gearCount> gears { {
@@ -29,10 +35,11 @@ namespace
         { 0.0f, 1.0f }, { 1.0f, -1.0f }, { 1.0f, 1.0f } } };
 
     // The H printed on the panel.
-    constexpr double hColumnX[] { 958, 1026, 1094 };
-    constexpr double hTop[] { 664, 666, 671 };
-    constexpr double hBottom[] { 760, 762, 767 };
-    constexpr double hBar = 714;
+    constexpr auto& printedH = faceRig.printedH;
+    constexpr const double (&hColumnX)[3] = printedH.columnX;
+    constexpr const double (&hTop)[3] = printedH.top;
+    constexpr const double (&hBottom)[3] = printedH.bottom;
+    constexpr double hBar = printedH.bar;
 
     double lerp (double a, double b, double f) noexcept { return a + (b - a) * f; }
 
@@ -87,7 +94,7 @@ StickPose stickPose (double a, double b) noexcept
 
     p.hx = pivotU + sideTravel * mouthHeight * tA * (1.0 - 0.5 * std::max (b, 0.0));
     const double mouthY = pivotV - mouthHeight * (tB * sinTilt + cosTilt);
-    p.hy = holeRestY + (mouthY - holeRestY) * (mouthY > holeRestY ? downTravel : 1.0);
+    p.hy = holeRestY + (mouthY - holeRestY) * (mouthY > holeRestY ? downTravel : upTravel);
     return p;
 }
 

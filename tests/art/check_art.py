@@ -6,6 +6,7 @@ weight map black on the boot's border, transparent corners, size budget.
     /usr/bin/python3 check_art.py path/to/art
 Exit status 0 when all checks pass; each failure is printed."""
 
+import json
 import os
 import sys
 from PIL import Image
@@ -22,11 +23,22 @@ SIZES = {
     "keydown": [(57, 72), (114, 144), (172, 217)],
     "logo": [(44, 44), (88, 88), (132, 132)],
 }
-KNOB_ANCHOR = (117.27441000709007, 116.97508356122756)   # source px in a 236 x 235 picture
-KNOB_SOURCE = (236, 235)
-TAB_POINTER = 40.0                                       # source px from the tab's left edge
-TAB_SOURCE = (70, 122)
-SHADOW_CENTRE = (130, 100)                               # in a 260 x 200 picture
+# The anchors, in source px, as the folder's art.json records them under "rig".
+RIG = {}
+KNOB_ANCHOR = KNOB_SOURCE = TAB_SOURCE = SHADOW_CENTRE = None
+TAB_POINTER = None
+
+
+def read_rig(folder):
+    global RIG, KNOB_ANCHOR, KNOB_SOURCE, TAB_POINTER, TAB_SOURCE, SHADOW_CENTRE
+    with open(os.path.join(folder, "art.json"), encoding="utf-8") as f:
+        RIG = json.load(f)["rig"]
+    KNOB_ANCHOR = tuple(RIG["knob"]["anchor_in_image"])
+    KNOB_SOURCE = tuple(RIG["knob"]["size"])
+    box = RIG["tab"]["box"]
+    TAB_POINTER = RIG["tab"]["cx_in_image"] - box[0]          # from the tab's left edge
+    TAB_SOURCE = (box[2] - box[0], box[3] - box[1])
+    SHADOW_CENTRE = tuple(RIG["shadow"]["centre"])
 BUDGET = 20 * 1024 * 1024
 
 failures = []
@@ -172,6 +184,7 @@ def main():
     if len(sys.argv) != 2:
         print("usage: check_art.py ART_FOLDER")
         return 2
+    read_rig(sys.argv[1])
     found = check_sizes(sys.argv[1])
     for n in (1, 2, 3):
         if ("knob", n) in found:

@@ -106,3 +106,109 @@ TEST (Robustness, EverySampleRateRunsEveryGear)
             EXPECT_LT (peak (out.left, 0, length), 4.0);
         }
 }
+
+namespace
+{
+/** 4096 samples of plus and minus `amplitude` from 0.1 s, then silence; the index after the burst. */
+Signal alternatingBurst (double sr, double seconds, float amplitude, int& burstEnd)
+{
+    Signal s ((size_t) (seconds * sr));
+    const int from = (int) (0.1 * sr);
+    for (int i = 0; i < 4096; ++i)
+        s.left[(size_t) (from + i)] = s.right[(size_t) (from + i)] = (i & 1) ? -amplitude : amplitude;
+    burstEnd = from + 4096;
+    return s;
+}
+} // namespace
+
+TEST (Robustness, HugeFiniteBurstsLeaveFiniteEchoesThatDieWithinTheTail)
+{
+    // Whatever a faulty source upstream sends, from the sample after the burst on the output is
+    // finite, and the echoes fall 90 dB below full scale within the tail the host is told, at the
+    // slowest tempo and the hottest blend.
+    struct Case { float amplitude; int inputChannels; };
+    const Case cases[] = { { 1e30f, 1 }, { 1e38f, 1 }, { std::numeric_limits<float>::max(), 1 }, { 1e38f, 2 } };
+    for (int gear = 0; gear < numGears; ++gear)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "gear index " << gear << ", burst of " << c.amplitude
+                                             << ", input channels " << c.inputChannels);
+            Settings s;
+            s.gear = gear;
+            s.bpm = minTempo;
+            s.blend = 100.0f;
+            s.send = false;
+            int burstEnd = 0;
+            Rig rig (s);
+            const auto out = rig.run (alternatingBurst (s.sampleRate, longestTailSeconds + 1.0, c.amplitude, burstEnd), 512, c.inputChannels);
+
+            int nonFinite = 0, lastAudible = burstEnd;
+            for (int i = burstEnd; i < out.size(); ++i)
+            {
+                const float l = out.left[(size_t) i], r = out.right[(size_t) i];
+                if (! std::isfinite (l) || ! std::isfinite (r))
+                    ++nonFinite;
+                else if (std::max (std::abs (l), std::abs (r)) > 3.1623e-5f) // -90 dBFS
+                    lastAudible = i;
+            }
+            EXPECT_EQ (nonFinite, 0) << "samples after the burst";
+            EXPECT_LT ((lastAudible - burstEnd) / s.sampleRate, longestTailSeconds) << "seconds after the burst";
+        }
+}
+
+TEST (Robustness, AfterAHugeBurstTheEchoesOfAPhraseAreDuckedAsWithout)
+{
+    // 1e30 held the follower's peak 600 dB up, minutes long (and for good at 384 kHz, where 3 dB/s
+    // is below the peak's precision up there): a phrase sung half a minute later was not ducked.
+    for (double sr : { 48000.0, 384000.0 })
+    {
+        SCOPED_TRACE ("rate " + std::to_string (sr));
+        Settings s;
+        s.sampleRate = sr;
+        s.gear = 2; // "3": a 6 dB duck, quarter notes
+        auto phraseEchoRms = [&] (float burst)
+        {
+            int burstEnd = 0;
+            auto in = alternatingBurst (sr, 32.0, burst, burstEnd);
+            const int phraseAt = (int) (30.0 * sr);
+            in.tone (phraseAt, (int) (2.0 * sr), 440.0, 0.1f, sr);
+            Rig rig (s);
+            const auto out = rig.run (in, 512, 1);
+            const int delay = rig.engine->voices[(size_t) rig.engine->currentVoice].delaySamples;
+            return rms (out.left, phraseAt + delay + (int) (0.1 * sr), phraseAt + (int) (2.0 * sr));
+        };
+        const double alone = phraseEchoRms (0.0f);
+        ASSERT_GT (alone, 1e-3);
+        EXPECT_NEAR (toDb (phraseEchoRms (1e30f) / alone), 0.0, 0.5);
+    }
+}
+
+TEST (Robustness, LoudSignalsBelowTheBoundAreUntouched)
+{
+    // Gear "1" is linear and unducked: scaling its input by a power of two scales its output
+    // exactly, for as long as the input is left as it came. Peaks up to 512 (54 dB above full
+    // scale) must be.
+    Settings s;
+    s.gear = 0;
+    s.send = false;
+    Signal in (48000);
+    in.noise (0, 20000, 0.6f);
+    in.tone (0, 48000, 220.0, 0.4f, s.sampleRate); // to the end: no ringing down into flushed denormals
+    Rig reference (s);
+    const auto expected = reference.run (in);
+    for (float scale : { 2.0f, 16.0f, 512.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "scale " << scale);
+        Signal loud = in;
+        for (auto* side : { &loud.left, &loud.right })
+            for (auto& x : *side)
+                x *= scale;
+        Rig rig (s);
+        const auto got = rig.run (loud);
+        for (int i = 0; i < got.size(); ++i)
+        {
+            ASSERT_EQ (got.left[(size_t) i], scale * expected.left[(size_t) i]) << i;
+            ASSERT_EQ (got.right[(size_t) i], scale * expected.right[(size_t) i]) << i;
+        }
+    }
+}

@@ -208,6 +208,54 @@ TEST_F (FaceEditorFixture, InsertKeyIsDownOnANewInstanceAndTheKeysFollowTheMode)
     EXPECT_TRUE (editor->getSendKey().getToggleState());
 }
 
+/** The keys are drawn from the face picture's geometry and clicked through the layout's
+    rectangles: at any window size the two must stand in the same place, or a click on a painted
+    key misses it. */
+class KeysWhereTheyArePainted : public FaceEditorFixture, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P (KeysWhereTheyArePainted, EachKeysClickAreaCoversItsPaintedKey)
+{
+    facetest::addFaceArt (table);
+    auto editor = open();
+    editor->setSize (GetParam().first, GetParam().second);
+    editor->setVisible (true);   // so that it answers which of its children is under a point
+    const auto image = snapshot (*editor);
+
+    // The painted key: the pixels of its art's colour (Insert is down, Send up on a new instance).
+    auto paintedBox = [&] (juce::Colour colour)
+    {
+        juce::Rectangle<int> box;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (testart::near (image.getPixelAt (x, y), colour, 2))
+                    box = box.isEmpty() ? Rect (x, y, 1, 1) : box.getUnion (Rect (x, y, 1, 1));
+        return box;
+    };
+
+    const struct { const juce::Component& key; juce::Colour colour; const char* name; } keys[] {
+        { editor->getInsertKey(), facetest::colourOf ("keydown"), "Insert" },
+        { editor->getSendKey(), facetest::colourOf ("keyup"), "Send" },
+    };
+
+    for (const auto& k : keys)
+    {
+        const auto painted = paintedBox (k.colour);
+        const auto clicked = k.key.getBounds();
+        ASSERT_FALSE (painted.isEmpty()) << k.name;
+        // Edges within a pixel: the layout's rectangles are the picture's boxes rounded to 0.01 design px.
+        EXPECT_NEAR (painted.getX(), clicked.getX(), 1) << k.name;
+        EXPECT_NEAR (painted.getY(), clicked.getY(), 1) << k.name;
+        EXPECT_NEAR (painted.getRight(), clicked.getRight(), 1) << k.name;
+        EXPECT_NEAR (painted.getBottom(), clicked.getBottom(), 1) << k.name;
+        EXPECT_EQ (editor->getComponentAt (painted.getCentre()), &k.key) << k.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (WindowSizes, KeysWhereTheyArePainted,
+                          ::testing::Values (std::make_pair (720, 480), std::make_pair (1080, 720), std::make_pair (1536, 1024),
+                                             std::make_pair (1000, 560), std::make_pair (2160, 1440)),
+                          casenames::by ([] (const std::pair<int, int>& size) { return casenames::text (size.first, " x ", size.second); }));
+
 TEST_F (FaceEditorFixture, KeyClicksSetTheModeAsOneGesture)
 {
     facetest::addFaceArt (table);

@@ -22,7 +22,7 @@ TEST_P (HostedPlugin, LoadsWithItsIdentity)
     EXPECT_EQ (description.manufacturerName, "Mirrowen Audio");
     EXPECT_EQ (plugin->getLatencySamples(), 0);
     if (juce::String (GetParam().name) == "VST3") // the LV2 host does not ask for a tail
-        EXPECT_EQ (plugin->getTailLengthSeconds(), 12.0);
+        EXPECT_EQ (plugin->getTailLengthSeconds(), 90.0); // the slowest echoes: gear 5 at 40 BPM, blend 100
     EXPECT_NE (parameterNamed (*plugin, "Gear"), nullptr);
     EXPECT_NE (parameterNamed (*plugin, "Blend"), nullptr);
     EXPECT_NE (parameterNamed (*plugin, "Insert or send"), nullptr);

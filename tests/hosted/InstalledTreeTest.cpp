@@ -135,6 +135,8 @@ TEST_F (InstalledTree, PutsEachFileWhereHostsDesktopsAndManLookAndNothingElse)
     };
     for (const auto size : iconSizes)
         expected.push_back ({ "share/icons/hicolor/" + juce::String (size) + "x" + juce::String (size) + "/apps/corvane.png", false });
+    for (const auto* figure : { "gear-1", "gear-2", "gear-3", "gear-4", "gear-5", "gear-R", "heater" })
+        expected.push_back ({ "share/doc/corvane/docs/" + juce::String (figure) + ".png", false });
 
     for (const auto& entry : expected)
     {

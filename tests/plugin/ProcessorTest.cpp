@@ -4,6 +4,8 @@
 #include "CorvaneProcessor.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <optional>
 
 #if JUCE_USE_SSE_INTRINSICS
@@ -176,7 +178,9 @@ TEST (Processor, IdentityLatencyAndTail)
         host.set ("gear", (float) gear);
         host.prepare (256);
         EXPECT_EQ (host.processor.getLatencySamples(), 0);
-        EXPECT_EQ (host.processor.getTailLengthSeconds(), 12.0);
+        // The longest the echoes can ring (gear 5 at 40 BPM, blend 100: up to 87 s to fall 90 dB
+        // below a full-scale input), whatever the gear: hosts may read it at any time.
+        EXPECT_EQ (host.processor.getTailLengthSeconds(), 90.0);
     }
     EXPECT_FALSE (host.processor.acceptsMidi());
     EXPECT_FALSE (host.processor.producesMidi());
@@ -270,6 +274,94 @@ TEST (Processor, EnteringAndLeavingNCrossfadeOver25Milliseconds)
     EXPECT_NEAR (peak (out, 0, enter + fade, leave), 0.0f, 1e-6f) << "engaged in Send: no dry voice, no echo yet";
     for (int i = leave + fade; i < out.getNumSamples(); ++i)
         ASSERT_EQ (out.getSample (0, i), 0.5f) << "settled in N: untouched";
+}
+
+namespace
+{
+uint32_t bits (float x)
+{
+    uint32_t b;
+    std::memcpy (&b, &x, sizeof b);
+    return b;
+}
+
+constexpr int fadeLength = 1200; // 25 ms at 48 kHz: a fade that starts on a block of 512 ends 176 samples into its third
+} // namespace
+
+TEST (Processor, LeavingForNTheRestOfTheBlockWhereTheFadeEndsIsTheInputItself)
+{
+    // From the end of the fade the output is the input bit for bit, as settled in N, signed zeros
+    // and denormals included (the mix flushed them and made -0 into +0).
+    const float pattern[] = { -0.0f, 1.0e-39f, -1.0e-39f, 0.25f, 0.0f, -3.0e-42f, -0.5f };
+    const int fade = fadeLength, leave = 24576;
+
+    for (const bool mono : { false, true })
+    {
+        SCOPED_TRACE (mono ? "mono input" : "stereo input");
+        const int channels = mono ? 1 : 2;
+        juce::AudioBuffer<float> input (channels, 28672);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                input.setSample (ch, i, pattern[(i + 3 * ch) % 7]);
+
+        Host host (mono);
+        host.set ("gear", 3.0f);
+        host.prepare (512);
+        const auto out = host.run (input, [&] (int start) { if (start == leave) host.set ("gear", 0.0f); });
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = leave + fade; i < out.getNumSamples(); ++i)
+                ASSERT_EQ (bits (out.getSample (ch, i)), bits (input.getSample (mono ? 0 : ch, i))) << "channel " << ch << ", " << (i - leave) << " samples after leaving";
+    }
+}
+
+TEST (Processor, EnteringAGearTheRestOfTheBlockWhereTheFadeEndsIsTheEnginesOwn)
+{
+    // From the end of the fade the output is the engine's alone, in which non-finite input is
+    // silence, not the not-a-number that a mix with a gain of 0 made of it.
+    const int fade = fadeLength, enter = 4608;
+    auto render = [&] (bool withBadSamples)
+    {
+        auto input = noise (2, 8192);
+        for (const int at : { enter + fade + 100, enter + fade + 200, enter + fade + 300 })
+            for (int ch = 0; ch < 2; ++ch)
+                input.setSample (ch, at, withBadSamples ? std::numeric_limits<float>::quiet_NaN() : 0.0f);
+        Host host;
+        host.prepare (512);
+        return host.run (input, [&] (int start) { if (start == enter) host.set ("gear", 3.0f); });
+    };
+    const auto clean = render (false), dirty = render (true);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = enter + fade; i < clean.getNumSamples(); ++i)
+            ASSERT_EQ (bits (dirty.getSample (ch, i)), bits (clean.getSample (ch, i))) << "channel " << ch << ", " << (i - enter) << " samples after entering";
+}
+
+TEST (Processor, TheTailToldToHostsOutlastsTheSlowestEchoes)
+{
+    // Gear 5 at 40 BPM with the blend at its hottest rings longest. Hosts that stop rendering at
+    // the tail (bounces, freezes) must not cut its echoes while they are above -90 dBFS.
+    Host host;
+    host.playHead.bpm = 40.0;
+    host.set ("gear", 5.0f);
+    host.set ("blend", 100.0f);
+    host.prepare (512);
+    const double tail = host.processor.getTailLengthSeconds();
+
+    const int inputLength = 3 * 48000;
+    juce::AudioBuffer<float> input (2, inputLength + (int) ((tail + 2.0) * 48000.0));
+    input.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < inputLength; ++i)
+            input.setSample (ch, i, (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1250.0 * i / 48000.0));
+    const auto out = host.run (input);
+
+    int last = inputLength;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = inputLength; i < out.getNumSamples(); ++i)
+            if (std::abs (out.getSample (ch, i)) > 3.1623e-5f) // -90 dBFS
+                last = std::max (last, i);
+    const double ringing = (last - inputLength) / 48000.0;
+    EXPECT_LT (ringing, tail);
+    EXPECT_GT (ringing, 60.0) << "the echoes ring for more than a minute: a tail of 12 s cut them";
 }
 
 TEST (Processor, NAndHostBypassDropTheTails)

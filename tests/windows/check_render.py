@@ -3,7 +3,9 @@
 the same sung phrase through every gear must come out the same to within -90 dB of its peak
 (the two C runtimes' maths may differ in the last bits; anything more is a fault), so must a FLAC
 and an Ogg Vorbis file read as input (both systems read what the other reads), and bad input
-must give the same one-line errors and exit codes.
+must give the same one-line errors and exit codes, and the same warnings. Paths with characters
+outside ASCII (a user called Håkan Юзер, a file called "voix é.wav") must reach the program whole,
+as input, as output and in its messages: Windows hands main() its arguments in the ANSI code page.
 
 The FLAC and Ogg Vorbis inputs are written from a Linux render with Debian's libsndfile (the
 Linux build's set-up installs it), so neither build's own codec code made them.
@@ -104,11 +106,17 @@ def main():
     linux, windows, wine = sys.argv[1], sys.argv[2], sys.argv[3:]
     scratch = tempfile.mkdtemp(prefix="corvane-render-windows-")
 
+    # Both programs write their messages in UTF-8, whatever the locale this script runs in.
     def run_linux(args):
-        return subprocess.run([linux] + args, capture_output=True, text=True, cwd=scratch)
+        return subprocess.run([linux] + args, capture_output=True, encoding="utf-8", errors="replace", cwd=scratch)
+
+    # Wine turns the Unix arguments into the Windows command line in the locale's character set:
+    # a UTF-8 one, as a user's desktop has (under the C locale every "é" would arrive mangled).
+    windows_env = dict(os.environ, LC_ALL="C.UTF-8")
 
     def run_windows(args):
-        return subprocess.run(wine + [windows] + args, capture_output=True, text=True, cwd=scratch)
+        return subprocess.run(wine + [windows] + args, capture_output=True, encoding="utf-8", errors="replace", cwd=scratch,
+                              env=windows_env)
 
     for gear in ["N", "1", "2", "3", "4", "5", "R"]:
         options = ["--generate", "phrase", "--gear", gear, "--tempo", "100", "--blend", "70", "--tail", "4"]
@@ -175,6 +183,33 @@ def main():
             check(len(x) == len(y) and level <= LIMIT_DB,
                   "FLAC and WAV input differ on Linux by %.1f dB (%d and %d samples)" % (level, len(y), len(x)))
 
+    # Paths outside ASCII, for the input and the output: both systems render the same file.
+    home = os.path.join(scratch, "Håkan Юзер")
+    os.mkdir(home)
+    if os.path.exists(source):
+        voice = os.path.join(home, "voix é.wav")
+        shutil.copyfile(source, voice)
+        mine, theirs = os.path.join(home, "linux ü.wav"), os.path.join(home, "sortie ü.wav")
+        options = ["--gear", "4", "--tempo", "100", "--tail", "1"]
+        a = run_linux([voice] + options + ["-o", mine])
+        b = run_windows([windows_path(voice)] + options + ["-o", windows_path(theirs)])
+        check(a.returncode == 0, "non-ASCII paths: Linux render failed: %s" % a.stderr.strip())
+        check(b.returncode == 0 and b.stdout.strip() == "wrote " + windows_path(theirs),
+              "non-ASCII paths: Windows render failed (%d): %r %r" % (b.returncode, b.stdout.strip(), b.stderr.strip()))
+        if a.returncode == 0 and b.returncode == 0:
+            check(os.path.exists(theirs), "non-ASCII paths: no %r among %r" % (theirs, os.listdir(home)))
+            (_, _, x), (_, _, y) = read_float_wav(mine), read_float_wav(theirs)
+            level = difference_db(x, y, max(abs(v) for v in x))
+            print("non-ASCII paths: largest difference %.1f dB" % level)
+            check(len(x) == len(y) and level <= LIMIT_DB,
+                  "non-ASCII paths: the renders differ by %.1f dB (%d and %d samples)" % (level, len(x), len(y)))
+
+    # A generated input into an output whose name is outside ASCII.
+    generated = os.path.join(home, "généré ß.wav")
+    b = run_windows(["--generate", "impulse", "--tail", "0", "-o", windows_path(generated)])
+    check(b.returncode == 0 and os.path.exists(generated) and b.stdout.strip() == "wrote " + windows_path(generated),
+          "non-ASCII output: %d, %r %r, %r in the folder" % (b.returncode, b.stdout.strip(), b.stderr.strip(), os.listdir(home)))
+
     # Bad input: the same one line and exit code on both systems (paths in each system's own form).
     missing = os.path.join(scratch, "missing.wav")
     junk = os.path.join(scratch, "junk.wav")
@@ -192,6 +227,10 @@ def main():
     with open(junk_streaminfo, "wb") as f:
         f.write(b"fLaC" + b"\x00\x00\x00\x22" + b"this is not audio" * 4)
     out = os.path.join(scratch, "never.wav")
+    read_only = os.path.join(scratch, "read-only.wav")
+    with open(read_only, "w") as f:
+        f.write("kept")
+    os.chmod(read_only, 0o444)
     cases = [
         ([missing, "-o", out], [windows_path(missing), "-o", windows_path(out)]),
         ([junk, "-o", out], [windows_path(junk), "-o", windows_path(out)]),
@@ -205,9 +244,14 @@ def main():
         (["--generate", "noise", "-o", out], None),
         (["--generate", "impulse"], None),
         (["--frobnicate"], None),
+        (["--generate", "impulse", "-o", out, "--frobnicate"], None),
+        ([os.path.join(home, "manquant ñ.wav"), "-o", out], None),
+        ([home, "-o", out], None),
+        (["--generate", "impulse", "-o", os.path.join(home, "nulle part", "o.wav")], None),
+        (["--generate", "impulse", "-o", read_only], None),
     ]
     for linux_args, windows_args in cases:
-        windows_args = windows_args or [windows_path(a) if a == out else a for a in linux_args]
+        windows_args = windows_args or [windows_path(a) if a.startswith(scratch) else a for a in linux_args]
         a = run_linux(linux_args)
         b = run_windows(windows_args)
         said_linux = a.stderr.strip()
@@ -219,6 +263,22 @@ def main():
               "%s: not one line on Linux: %r" % (linux_args, said_linux))
         check(said_windows == said_linux, "%s: Windows says %r, Linux %r" % (linux_args, b.stderr.strip(), said_linux))
         check(not os.path.exists(out), "%s: an output was written" % linux_args)
+
+    with open(read_only) as f:
+        check(f.read() == "kept", "the read-only output was replaced")
+
+    # What is not done as asked is said, and the render still made: the same warnings on both.
+    for args in [["--generate", "impulse", "--tempo", "1000"], ["--generate", "impulse", "--tempo", "12.5"],
+                 [source, "--rate", "96000"]]:
+        mine, theirs = os.path.join(scratch, "warned-linux.wav"), os.path.join(scratch, "warned-windows.wav")
+        a = run_linux(args + ["--tail", "0", "-o", mine])
+        b = run_windows([windows_path(v) if v.startswith(scratch) else v for v in args] + ["--tail", "0", "-o", windows_path(theirs)])
+        said_linux = a.stderr.strip()
+        print("%s -> %d: %s" % (" ".join(args), a.returncode, said_linux))
+        check(a.returncode == b.returncode == 0, "%s: exit %d on Linux, %d on Windows" % (args, a.returncode, b.returncode))
+        check(said_linux.startswith("corvane-render: ") and "\n" not in said_linux, "%s: no warning on Linux: %r" % (args, said_linux))
+        check(b.stderr.strip() == said_linux, "%s: Windows says %r, Linux %r" % (args, b.stderr.strip(), said_linux))
+        check(os.path.exists(mine) and os.path.exists(theirs), "%s: not rendered" % args)
 
     version_linux, version_windows = run_linux(["--version"]), run_windows(["--version"])
     check(version_windows.stdout.strip() == version_linux.stdout.strip() != "",

@@ -7,8 +7,10 @@ import cairo
 from common import (Grid, Mask, Noise, sd_round_rect, cover, smoothstep, blur_src,
                     shift, shade, over, srgb, LIGHT, HALF, SIN60)
 
-KNOB_ANCHOR = (117.27441000709007, 116.97508356122756)
-KNOB_SIZE = (236, 235)
+from rig import RIG
+
+KNOB_ANCHOR = tuple(RIG["knob"]["anchor_in_image"])
+KNOB_SIZE = tuple(RIG["knob"]["size"])
 KNOB_R = 111.0
 
 

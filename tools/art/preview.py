@@ -12,24 +12,28 @@ import os
 import numpy as np
 from PIL import Image
 
+from rig import RIG
+
 GEARS = {"N": (0, 0), "1": (-1, -1), "2": (-1, 1), "3": (0, -1), "4": (0, 1),
          "5": (1, -1), "R": (1, 1)}
-S60, C60 = math.sin(math.radians(60)), math.cos(math.radians(60))
+S60, C60 = math.sin(math.radians(RIG["model"]["phi_deg"])), math.cos(math.radians(RIG["model"]["phi_deg"]))
 
 
 def stick_pose(a, b):
-    tA = math.tan(a * math.radians(18.231))
-    tB = math.tan(-b * math.radians(16.341))
+    m = RIG["model"]
+    u0, v0, L, zc, dc = m["u0"], m["v0"], m["Lv"], m["zc"], m["Dc"]
+    side, up, down = m["cap_travel"]
+    hole_y = RIG["hole_rest"][1]
+    tA = math.tan(a * math.radians(m["aMax_deg"]))
+    tB = math.tan(-b * math.radians(m["bMax_deg"]))
     n = math.sqrt(tA * tA + tB * tB + 1)
     X, Y, Z = tA / n, tB / n, 1 / n
-    u = 671 + 358 * X
-    v = 704 - 358 * (Z * C60 + Y * S60)
-    rest = -358 * S60
-    s = 1500 / (358 * (Y * C60 - Z * S60) + 1500 - rest) if False else \
-        1500 / (358 * (Y * C60 - Z * S60) + 1500 + 358 * S60)
-    hx = 671 + 0.6 * 70 * tA * (1 - 0.5 * max(b, 0))
-    hp = 704 - 70 * (tB * S60 + C60)
-    hy = 669 + (hp - 669) * (0.4 if hp > 669 else 1.0)
+    u = u0 + L * X
+    v = v0 - L * (Z * C60 + Y * S60)
+    s = dc / (L * (Y * C60 - Z * S60) + dc + L * S60)
+    hx = u0 + side * zc * tA * (1 - 0.5 * max(b, 0))
+    hp = v0 - zc * (tB * S60 + C60)
+    hy = hole_y + (hp - hole_y) * (down if hp > hole_y else up)
     return (X, Y, Z), u, v, s, hx, hy
 
 
@@ -159,12 +163,14 @@ def render(art, n, gear, blend, send):
     full[f:f + bh, e:e + bw] = warped
     canvas[clip] = full[clip]
     # knob shadow and knob
-    draw_into(canvas, load(art, "knobshadow", n), (u + 6 - 130 * s) * k, (v + 69.4 * s - 100 * s) * k,
-              260 * s * k, 200 * s * k)
-    draw_into(canvas, load(art, "knob", n), (u - 117.27441 * s) * k, (v - 116.97508 * s) * k,
-              236 * s * k, 235 * s * k)
+    (ox, oy), (scx, scy) = RIG["shadow"]["offset"], RIG["shadow"]["centre"]
+    draw_into(canvas, load(art, "knobshadow", n), (u + ox - scx * s) * k, (v + oy * s - scy * s) * k,
+              2 * scx * s * k, 2 * scy * s * k)
+    (ax, ay), (kw, kh) = RIG["knob"]["anchor_in_image"], RIG["knob"]["size"]
+    draw_into(canvas, load(art, "knob", n), (u - ax * s) * k, (v - ay * s) * k, kw * s * k, kh * s * k)
     # red dot on the printed H
-    xsH, top, bot = (958, 1026, 1094), (664, 666, 671), (760, 762, 767)
+    printed = RIG["printed_h"]
+    xsH, top, bot = printed["x"], printed["top"], printed["bottom"]
     sxs, sys_ = stick
     i = min(int(math.floor(sxs + 1)), 1)
     fr = sxs + 1 - i

@@ -6,6 +6,7 @@
 
 #include "CorvaneProcessor.h"
 #include "face/CorvaneEditor.h"
+#include "FaceRig.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,7 +43,7 @@ void paintWhole (juce::Component& c, juce::Image& canvas)
 void paintStickAreas (corvaneui::CorvaneEditor& editor, juce::Image& canvas)
 {
     // What the 60 Hz timer repaints: the stick, boot and knob, and the printed H.
-    const float k = (float) editor.getGate().getWidth() / 1536.0f;
+    const float k = (float) editor.getGate().getWidth() / (float) corvaneui::faceRig.source.width;
     juce::RectangleList<int> areas;
     areas.add (juce::Rectangle<float> (430, 300, 500, 724).transformedBy (juce::AffineTransform::scale (k)).getSmallestIntegerContainer());
     areas.add (juce::Rectangle<float> (935, 645, 180, 140).transformedBy (juce::AffineTransform::scale (k)).getSmallestIntegerContainer());
@@ -170,7 +171,7 @@ int main (int argc, char** argv)
         const float scale = kit.scale * density;
         const auto& boot = kit.find ("boot")->imageForScale (scale);
         const auto& weight = kit.find ("bootweight")->imageForScale (scale);
-        const double d = kit.panel->imageForScale (scale).getWidth() / 1536.0;
+        const double d = kit.panel->imageForScale (scale).getWidth() / corvaneui::faceRig.source.width;
 
         for (int i = 0; i < 200; ++i)
         {

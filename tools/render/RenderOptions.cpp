@@ -1,4 +1,5 @@
 #include "RenderOptions.h"
+#include "OutputFile.h"
 
 namespace corvane::render
 {
@@ -19,18 +20,21 @@ int parseGear (const juce::String& text)
 
 juce::String usage()
 {
-    return "usage: corvane-render (INPUT.wav | --generate impulse|burst|phrase) -o OUTPUT.wav\n"
+    return "usage: corvane-render (INPUT | --generate impulse|burst|phrase|note) -o OUTPUT.wav|-\n"
            "         [--gear N|1-5|R] [--blend 0..100] [--mode insert|send] [--tempo BPM]\n"
            "         [--block SAMPLES] [--rate HZ] [--tail SECONDS] [--automate T:GEAR,T:GEAR,...]\n"
            "       corvane-render --help | --version\n"
            "\n"
-           "Runs Corvane over the input and writes the result as a 32-bit float WAV file.\n"
+           "Runs Corvane over the input (WAV, AIFF, FLAC or Ogg Vorbis) and writes the result as a\n"
+           "32-bit float WAV file; -o - writes it to standard output.\n"
            "  --gear      gear to use from the start (default 3)\n"
            "  --blend     heater position, 0 cold .. 50 the gear's level .. 100 hot (default 50)\n"
            "  --mode      insert: the voice and its echoes; send: echoes only (default insert)\n"
-           "  --tempo     host tempo in BPM for the tempo-based gears (default 120)\n"
+           "  --tempo     host tempo in BPM for the tempo-based gears, 40 to 300 (default 120);\n"
+           "              a tempo outside plays at 40 or 300, with a warning\n"
            "  --block     host block size in samples (default 512)\n"
-           "  --rate      sample rate of a generated input (default 48000)\n"
+           "  --rate      sample rate of a generated input, 8000 to 384000 (default 48000);\n"
+           "              an input file plays at its own rate\n"
            "  --tail      seconds of silence appended so the echoes ring out (default 6)\n"
            "  --automate  gear changes over time, e.g. 0:3,2.5:4,4:R\n";
 }
@@ -52,7 +56,7 @@ namespace
 std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::String& error)
 {
     RenderOptions o;
-    bool haveInput = false, haveOutput = false;
+    bool haveInput = false, haveOutput = false, rateGiven = false;
 
     auto fail = [&error] (const juce::String& message) -> std::optional<RenderOptions>
     {
@@ -60,16 +64,12 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
         return std::nullopt;
     };
 
+    static const juce::StringArray optionsWithValue { "-o", "--output", "--generate", "--gear", "--blend", "--mode",
+                                                      "--tempo", "--block", "--rate", "--tail", "--automate" };
+
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        const auto needsValue = arg.startsWith ("-") && arg != "-h" && arg != "--help" && arg != "--version";
-
-        if (needsValue && i + 1 >= args.size())
-            return fail ("option " + arg + " needs a value");
-
-        const auto value = needsValue ? args[i + 1] : juce::String();
-        double number = 0.0;
 
         if (arg == "-h" || arg == "--help")
             return fail ("help");
@@ -77,9 +77,28 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
         if (arg == "--version")
             return fail ("version");
 
+        if (! arg.startsWith ("-"))
+        {
+            if (haveInput)
+                return fail ("more than one input given ('" + arg + "')");
+            o.input = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+            haveInput = true;
+            continue;
+        }
+
+        if (! optionsWithValue.contains (arg))
+            return fail ("unknown option " + arg);
+
+        if (i + 1 >= args.size())
+            return fail ("option " + arg + " needs a value");
+
+        const auto value = args[++i];
+        double number = 0.0;
+
         if (arg == "-o" || arg == "--output")
         {
-            o.output = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+            o.toStandardOutput = value == "-";
+            o.output = o.toStandardOutput ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (value);
             haveOutput = true;
         }
         else if (arg == "--generate")
@@ -90,8 +109,10 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
                 o.source = Source::burst;
             else if (value == "phrase")
                 o.source = Source::phrase;
+            else if (value == "note")
+                o.source = Source::note;
             else
-                return fail ("unknown signal '" + value + "' for --generate (use impulse, burst or phrase)");
+                return fail ("unknown signal '" + value + "' for --generate (use impulse, burst, phrase or note)");
             haveInput = true;
         }
         else if (arg == "--gear")
@@ -130,6 +151,7 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
             if (! parseNumber (value, number) || number < 8000.0 || number > 384000.0)
                 return fail ("sample rate '" + value + "' must be from 8000 to 384000");
             o.sampleRate = number;
+            rateGiven = true;
         }
         else if (arg == "--tail")
         {
@@ -157,38 +179,39 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
                 o.automation.push_back ({ number, gear });
             }
         }
-        else if (arg.startsWith ("-"))
-        {
-            return fail ("unknown option " + arg);
-        }
-        else
-        {
-            if (haveInput)
-                return fail ("more than one input given ('" + arg + "')");
-            o.input = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
-            haveInput = true;
-            continue;
-        }
-
-        ++i; // the option's value
     }
 
     if (! haveInput)
-        return fail ("no input: give a WAV file or --generate impulse|burst|phrase");
+        return fail ("no input: give a sound file or --generate impulse|burst|phrase|note");
     if (! haveOutput)
-        return fail ("no output: give -o OUTPUT.wav");
+        return fail ("no output: give -o OUTPUT.wav (or -o - for standard output)");
 
     if (o.source == Source::file)
     {
+        if (o.input.isDirectory())
+            return fail ("input '" + o.input.getFullPathName() + "' is a folder, not a sound file");
         if (! o.input.existsAsFile())
             return fail ("input file '" + o.input.getFullPathName() + "' does not exist");
         // The same file under any path (also a link to it) is the same inode.
-        const auto sameFile = o.output == o.input
-                              || (o.output.exists() && o.output.getFileIdentifier() == o.input.getFileIdentifier());
+        const auto sameFile = ! o.toStandardOutput
+                              && (o.output == o.input
+                                  || (o.output.exists() && o.output.getFileIdentifier() == o.input.getFileIdentifier()));
 
         if (sameFile)
             return fail ("output '" + o.output.getFullPathName() + "' is the input file; refusing to overwrite it");
+
+        if (rateGiven)
+            o.warnings.add ("--rate " + juce::String (o.sampleRate) + " is ignored: an input file plays at its own sample rate");
     }
+
+    if (! o.toStandardOutput)
+        if (const auto problem = outputProblem (o.output); problem.isNotEmpty())
+            return fail (problem);
+
+    if (o.tempo < lowestTempo || o.tempo > highestTempo)
+        o.warnings.add ("tempo " + juce::String (o.tempo) + " BPM is outside " + juce::String (lowestTempo) + ".."
+                        + juce::String (highestTempo) + ": the tempo-based gears play at "
+                        + juce::String (juce::jlimit (lowestTempo, highestTempo, o.tempo)) + " BPM");
 
     return o;
 }

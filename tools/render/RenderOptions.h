@@ -20,7 +20,8 @@ enum class Source
     file,
     impulse,
     burst,
-    phrase
+    phrase,
+    note
 };
 
 struct RenderOptions
@@ -28,6 +29,7 @@ struct RenderOptions
     Source source = Source::file;
     juce::File input;
     juce::File output;
+    bool toStandardOutput = false; // -o -
     int gear = 3;            // choice index 0..6
     float blend = 50.0f;
     bool send = false;
@@ -36,11 +38,16 @@ struct RenderOptions
     double sampleRate = 48000.0; // of generated signals
     double tailSeconds = 6.0;
     std::vector<GearChange> automation;
+    juce::StringArray warnings; // what the command line asked for that is not done as asked
 };
+
+/** The tempo range the engine follows; tempos outside it play at the nearest end. */
+constexpr double lowestTempo = 40.0, highestTempo = 300.0;
 
 /** Parses the command line (without the program name). On failure, returns nothing and
     sets `error` to a one-line message naming the problem, or to "help" or "version" when
-    the command line asks for those. */
+    the command line asks for those. Checks that the input exists and that the output can be
+    replaced. */
 std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::String& error);
 
 /** "N", "1".."5" or "R" (either case) to a choice index, or -1. */

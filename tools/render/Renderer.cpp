@@ -1,6 +1,8 @@
 #include "Renderer.h"
 
 #include "CorvaneProcessor.h"
+#include "FloatWav.h"
+#include "OutputFile.h"
 #include "TestSignals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -96,7 +98,7 @@ juce::AudioBuffer<float> renderThroughCorvane (const juce::AudioBuffer<float>& i
     return output;
 }
 
-bool runRender (const RenderOptions& options, juce::String& error)
+bool runRender (const RenderOptions& options, juce::String& error, bool& regularFile)
 {
     juce::AudioBuffer<float> input;
     double sampleRate = options.sampleRate;
@@ -106,6 +108,7 @@ bool runRender (const RenderOptions& options, juce::String& error)
         case Source::impulse: input = makeImpulse (sampleRate); break;
         case Source::burst:   input = makeToneBurst (sampleRate); break;
         case Source::phrase:  input = makeVoicePhrase (sampleRate); break;
+        case Source::note:    input = makeSungNote (sampleRate); break;
         case Source::file:
         {
             juce::AudioFormatManager formats;
@@ -145,44 +148,13 @@ bool runRender (const RenderOptions& options, juce::String& error)
 
     const auto output = renderThroughCorvane (input, sampleRate, options);
 
-    // Write beside the destination first, then move into place: a failed write leaves nothing half done.
-    auto target = options.output;
-    auto temp = target.getSiblingFile ("." + target.getFileName() + ".part");
-    temp.deleteFile();
+    OutputFile out = options.toStandardOutput ? OutputFile() : OutputFile (options.output);
+    regularFile = out.isRegularFile();
 
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::OutputStream> stream (temp.createOutputStream());
-
-        if (stream == nullptr)
-        {
-            error = "cannot write '" + target.getFullPathName() + "'";
-            return false;
-        }
-
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 32, {}, 0));
-        if (writer == nullptr)
-        {
-            error = "cannot write a WAV file at " + juce::String (sampleRate) + " Hz";
-            return false;
-        }
-        stream.release(); // now owned by the writer
-
-        if (! writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()))
-        {
-            error = "writing '" + target.getFullPathName() + "' failed";
-            temp.deleteFile();
-            return false;
-        }
-    }
-
-    if (! temp.moveFileTo (target))
-    {
-        temp.deleteFile();
-        error = "cannot write '" + target.getFullPathName() + "'";
+    if (! out.open (error) || ! writeFloatWav (out, output, (int) std::lround (sampleRate), error) || ! out.finish (error))
         return false;
-    }
 
+    regularFile = out.isRegularFile();
     return true;
 }
 

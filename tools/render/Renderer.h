@@ -14,8 +14,9 @@ namespace corvane::render
 juce::AudioBuffer<float> renderThroughCorvane (const juce::AudioBuffer<float>& input, double sampleRate,
                                                const RenderOptions& options);
 
-/** Reads or generates the input, renders it and writes the output file.
-    Returns false with a one-line `error` on failure. */
-bool runRender (const RenderOptions& options, juce::String& error);
+/** Reads or generates the input, renders it and writes the output file. Returns false with a
+    one-line `error` on failure; `regularFile` tells whether the output is a regular file (not
+    standard output, a FIFO or a device). */
+bool runRender (const RenderOptions& options, juce::String& error, bool& regularFile);
 
 } // namespace corvane::render

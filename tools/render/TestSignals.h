@@ -12,7 +12,11 @@ juce::AudioBuffer<float> makeImpulse (double sampleRate);
 juce::AudioBuffer<float> makeToneBurst (double sampleRate);
 
 /** A short sung phrase: a glottal pulse train through vowel formants, gliding in pitch, in
-    syllables with gaps between them. About 3 s, mono, peaks near -6 dBFS. */
+    syllables with gaps between them: sung from 0.10 to 0.42 s, 0.52 to 0.82 s, 0.95 to 1.50 s
+    and 1.95 to 2.75 s; 3 s in all, mono, peaks at -6 dBFS. */
 juce::AudioBuffer<float> makeVoicePhrase (double sampleRate);
+
+/** One sung "ah" on A3 (220 Hz), from 0.1 s to 0.5 s: 1 s in all, mono, peaks at -6 dBFS. */
+juce::AudioBuffer<float> makeSungNote (double sampleRate);
 
 } // namespace corvane::render

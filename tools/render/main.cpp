@@ -1,44 +1,47 @@
+#include "Console.h"
 #include "Renderer.h"
 
 #include <juce_events/juce_events.h>
 
-#include <iostream>
-
 int main (int argc, char** argv)
 {
+    using corvane::render::printLine;
+
     juce::ScopedJuceInitialiser_GUI juce;
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
     juce::String error;
-    const auto options = corvane::render::parseOptions (args, error);
+    const auto options = corvane::render::parseOptions (corvane::render::commandLineArguments (argc, argv), error);
 
     if (! options)
     {
         if (error == "help")
         {
-            std::cout << corvane::render::usage();
+            printLine (false, corvane::render::usage().trimEnd());
             return 0;
         }
 
         if (error == "version")
         {
-            std::cout << "corvane-render " << JucePlugin_VersionString << "\n";
+            printLine (false, juce::String ("corvane-render ") + JucePlugin_VersionString);
             return 0;
         }
 
-        std::cerr << "corvane-render: " << error << "\n";
+        printLine (true, "corvane-render: " + error);
         return 2;
     }
 
-    if (! corvane::render::runRender (*options, error))
+    for (const auto& warning : options->warnings)
+        printLine (true, "corvane-render: " + warning);
+
+    bool regularFile = false;
+    if (! corvane::render::runRender (*options, error, regularFile))
     {
-        std::cerr << "corvane-render: " << error << "\n";
+        printLine (true, "corvane-render: " + error);
         return 1;
     }
 
-    std::cout << "wrote " << options->output.getFullPathName() << "\n";
+    // Only a file is named: standard output, a FIFO or a device may be carrying the audio itself.
+    if (regularFile)
+        printLine (false, "wrote " + options->output.getFullPathName());
     return 0;
 }

@@ -1,0 +1,63 @@
+# The face's geometry in source px, read once from the "rig" block of art/art.json at configure
+# time into one typed description (FaceRig.h) that the face's painting and hit testing share.
+# The editor never reads the rig at run time: a description given to it with other rig values
+# changes nothing on the face.
+
+set (_rig_file "${PROJECT_SOURCE_DIR}/art/art.json")
+set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_rig_file}")
+file (READ "${_rig_file}" _art)
+
+# corvane_rig_value (OUT key...): one number of the rig, as written in the file.
+function (corvane_rig_value out)
+    string (JSON _value ERROR_VARIABLE _error GET "${_art}" rig ${ARGN})
+    if (_error)
+        message (FATAL_ERROR "art/art.json: rig ${ARGN}: ${_error}")
+    endif()
+    set (${out} "${_value}" PARENT_SCOPE)
+endfunction()
+
+# corvane_rig_list (OUT count key...): the first `count` numbers of a rig array, comma-separated.
+function (corvane_rig_list out count)
+    set (_items "")
+    math (EXPR _last "${count} - 1")
+    foreach (_i RANGE ${_last})
+        corvane_rig_value (_v ${ARGN} ${_i})
+        list (APPEND _items "${_v}")
+    endforeach()
+    list (JOIN _items ", " _joined)
+    set (${out} "${_joined}" PARENT_SCOPE)
+endfunction()
+
+corvane_rig_list (RIG_SOURCE_SIZE 2 source_size)
+corvane_rig_value (RIG_U0 model u0)
+corvane_rig_value (RIG_V0 model v0)
+corvane_rig_value (RIG_PHI model phi_deg)
+corvane_rig_value (RIG_ZC model zc)
+corvane_rig_value (RIG_LV model Lv)
+corvane_rig_value (RIG_AMAX model aMax_deg)
+corvane_rig_value (RIG_BMAX model bMax_deg)
+corvane_rig_value (RIG_DC model Dc)
+corvane_rig_list (RIG_CAP_TRAVEL 3 model cap_travel)
+corvane_rig_list (RIG_BOOT_REGION 4 boot_region)
+corvane_rig_value (RIG_EDGE_Y edge_y)
+corvane_rig_list (RIG_HOLE_REST 2 hole_rest)
+corvane_rig_list (RIG_TAB_BOX 4 tab box)
+corvane_rig_value (RIG_TAB_POINTER tab cx_in_image)
+corvane_rig_list (RIG_TAB_TRAVEL 2 tab travel_x)
+corvane_rig_list (RIG_TAB_HIT 4 tab hit)
+corvane_rig_list (RIG_INSERT_BOX 4 keys insert_box)
+corvane_rig_list (RIG_SEND_BOX 4 keys send_box)
+corvane_rig_list (RIG_KNOB_ANCHOR 2 knob anchor_in_image)
+corvane_rig_value (RIG_KNOB_DIAMETER knob diameter)
+corvane_rig_list (RIG_KNOB_SIZE 2 knob size)
+corvane_rig_list (RIG_SHADOW_CENTRE 2 shadow centre)
+corvane_rig_list (RIG_SHADOW_OFFSET 2 shadow offset)
+corvane_rig_list (RIG_LEVER_SIZE 2 lever size)
+corvane_rig_list (RIG_H_X 3 printed_h x)
+corvane_rig_list (RIG_H_TOP 3 printed_h top)
+corvane_rig_list (RIG_H_BOTTOM 3 printed_h bottom)
+corvane_rig_value (RIG_H_BAR printed_h bar)
+corvane_rig_value (RIG_DOT_RADIUS printed_h dot_radius)
+
+set (CORVANE_FACE_RIG_DIR "${CMAKE_BINARY_DIR}/generated/face")
+configure_file ("${PROJECT_SOURCE_DIR}/Source/face/FaceRig.h.in" "${CORVANE_FACE_RIG_DIR}/FaceRig.h" @ONLY)
