@@ -16,7 +16,9 @@
 #   lv2-ui-writes-parameter-ports   changes made by the plug-in itself (its editor, a restored
 #                                   state) reach the host through the UI's port writes
 #   lv2-unbounded-block-length      hosts that do not bound the block length could not instantiate
-#                                   the plug-in; longer blocks now run in pieces
+#                                   the plug-in; longer blocks now run in pieces, each a view of
+#                                   the buffer allocated for the bound (it was resized, and so
+#                                   reallocated, whenever a block was longer than the one before)
 #   lv2-lone-program-preset         a single program became an unlabelled preset that did nothing
 #   lv2-plugin-class-and-maintainer the plug-in was never filed by its kind (now from its VST3
 #                                   categories), and an empty maintainer address became a path
@@ -26,6 +28,13 @@
 #                                   a doap:Project, and the UI mixed up features and extension data
 #   vst3-plain-values               every parameter's plain value was its normalised one, so hosts
 #                                   that show values in a parameter's own units saw 0 to 1 for all
+#   vst3-process-beside-reactivation  a host calling process() on its audio thread while another
+#                                   thread ran setActive() and setupProcessing() had the buffers
+#                                   reallocated under the running block (double free); those calls
+#                                   now wait for process() to leave, and a process() that meets
+#                                   them outputs silence without waiting or locking
+#   process-without-callback-lock   every LV2 run() and VST3 process() locked the processor's
+#                                   callback lock, which nothing else in the wrappers takes
 #
 # The corrections are written for the installed JUCE 7.0.5: any other version stops the configure
 # step, so that each one is checked again before it is applied to other code.

@@ -79,6 +79,10 @@ if (WIN32)
 
     corvane_windows_resources (Corvane_Standalone APP)
     corvane_windows_resources (Corvane_VST3 DLL)
+
+    # What the module gives back when it is freed, in the module's own objects (nothing refers to
+    # it, so from the shared code's archive the linker would leave it out).
+    target_sources (Corvane_VST3 PRIVATE ${PROJECT_SOURCE_DIR}/Source/windows/RuntimePoolRelease.cpp)
 endif()
 
 # Every wrapper reads the module's headers from the corrected copy: a wrapper that reached the copy's
@@ -104,6 +108,27 @@ if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
         set_property (TARGET Corvane_${_kind} APPEND PROPERTY LINK_DEPENDS "${_script}")
     endforeach()
 endif()
+
+# The Standalone is a program of its own around the framework's Standalone window
+# (Source/standalone): the command line, the tempo bar, the keys and the window's size limits.
+# What needs none of the framework is a library that the tests link too.
+add_library (corvane_standalone_logic STATIC
+    Source/standalone/CommandLine.cpp
+    Source/standalone/MidiClockTempo.cpp
+    Source/standalone/TapTempo.cpp)
+target_include_directories (corvane_standalone_logic PUBLIC ${PROJECT_SOURCE_DIR}/Source/standalone)
+target_compile_definitions (corvane_standalone_logic PRIVATE CORVANE_PROJECT_VERSION="${PROJECT_VERSION}")
+target_link_libraries (corvane_standalone_logic PRIVATE juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+
+target_sources (Corvane_Standalone PRIVATE
+    ${PROJECT_SOURCE_DIR}/Source/standalone/StandaloneApp.cpp
+    ${PROJECT_SOURCE_DIR}/Source/standalone/StandaloneWindow.cpp
+    ${PROJECT_SOURCE_DIR}/Source/standalone/TempoBar.cpp
+    ${PROJECT_SOURCE_DIR}/Source/standalone/X11Display.cpp)
+target_compile_definitions (Corvane_Standalone PRIVATE
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+target_link_libraries (Corvane_Standalone PRIVATE corvane_standalone_logic ${CMAKE_DL_LIBS})
 
 file (GLOB CORVANE_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/Source/*.cpp

@@ -19,6 +19,21 @@ if (NOT _flac_definitions MATCHES "FLAC__NO_DLL")
     message (FATAL_ERROR "FLAC::FLAC in ${FLAC_DIR} is not the static library tools/windows/deps.sh builds")
 endif()
 
+# The threads library under std::thread and std::mutex is the sysroot's: Debian's winpthreads source
+# with a correction (a DLL that links it gives back its thread-local storage index when it is freed,
+# so that hosts can load and free the plug-in again and again). Its folder is searched before the
+# compilers' own, for the -lpthread that g++ adds too. CORVANE_WINDOWS_DEBIAN_WINPTHREADS=ON links
+# the compilers' own instead, to show what the correction mends.
+option (CORVANE_WINDOWS_DEBIAN_WINPTHREADS
+        "Link the compilers' own winpthreads, without the correction tools/windows/deps.sh makes" OFF)
+if (NOT CORVANE_WINDOWS_DEBIAN_WINPTHREADS)
+    set (_winpthreads "${CORVANE_WINDOWS_SYSROOT}/lib/winpthreads")
+    if (NOT EXISTS "${_winpthreads}/libpthread.a")
+        message (FATAL_ERROR "No corrected winpthreads in ${_winpthreads}: tools/windows/deps.sh builds it")
+    endif()
+    add_link_options ("-L${_winpthreads}")
+endif()
+
 add_library (corvane_system_libraries INTERFACE)
 target_include_directories (corvane_system_libraries INTERFACE ${CORVANE_DEFLATE_INCLUDE_DIR})
 target_link_libraries (corvane_system_libraries INTERFACE

@@ -13,8 +13,8 @@ packages=(
     cmake g++ make pkg-config ccache patch
     juce-modules-source juce-tools libdeflate-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
-    lv2file lilv-utils liblilv-dev lv2-dev sordi libsndfile1-dev libx11-dev
+    xvfb xauth openbox          # openbox: a window manager on the virtual display for the Standalone's tests
+    lv2file lilv-utils liblilv-dev lv2-dev sordi libsndfile1-dev libx11-dev libxtst-dev
     python3 python3-pil
     sox python3-numpy python3-scipy python3-matplotlib   # corvane-render's file checks and figures
     dpkg-dev file groff-base man-db desktop-file-utils   # the package and its checks
@@ -28,6 +28,7 @@ needed_programs=(
     "lv2file lv2file"
     "lv2info lilv-utils"
     "xvfb-run xvfb"
+    "openbox openbox"
     "dpkg-shlibdeps dpkg-dev"
     "sox sox"
     "soxi sox"

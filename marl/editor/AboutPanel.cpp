@@ -36,6 +36,15 @@ EditorBase::AboutPanel::~AboutPanel()
     setLookAndFeel (nullptr);
 }
 
+bool EditorBase::AboutPanel::keyPressed (const juce::KeyPress& key)
+{
+    if (! key.isKeyCode (juce::KeyPress::escapeKey))
+        return false;
+
+    setVisible (false);
+    return true;
+}
+
 void EditorBase::AboutPanel::paint (juce::Graphics& g)
 {
     g.fillAll (Palette::background);

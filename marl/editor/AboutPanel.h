@@ -4,7 +4,7 @@ namespace marl
 {
 
 /** The panel a click on the logo opens: product name, version, maker, a link to the maker's site
-    and a button that hides the panel again. */
+    and a button that hides the panel again (so does Escape). */
 class EditorBase::AboutPanel : public juce::Component
 {
 public:
@@ -13,6 +13,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** Escape closes the panel, as its Close button does. */
+    bool keyPressed (const juce::KeyPress&) override;
 
     LookAndFeel lookAndFeel;
     juce::Label title, version, maker;

@@ -5,6 +5,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
+#include <lv2/time/time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +128,12 @@ Instance::Instance (const World& world, UridMap& urids_, double sampleRate, int 
             lilv_instance_connect_port (instance, i, atoms.back().data());
         }
 
+    lv2_atom_forge_init (&forge, urids.feature());
+    timePosition = urids.map (LV2_TIME__Position);
+    timeBeatsPerMinute = urids.map (LV2_TIME__beatsPerMinute);
+    timeSpeed = urids.map (LV2_TIME__speed);
+    atomChunk = urids.map (LV2_ATOM__Chunk);
+
     lilv_instance_activate (instance);
 }
 
@@ -153,28 +160,60 @@ void Instance::process (std::vector<float>& left, std::vector<float>& right, int
         const auto n = std::min ((size_t) blockLength, total - start);
         std::vector<float>* sides[] { &left, &right };
 
+        std::vector<const float*> inputs;
+        std::vector<float*> outputs;
         for (size_t p = 0; p < audioInputs.size(); ++p)
         {
             std::copy_n (sides[std::min<size_t> (p, 1)]->begin() + (long) start, n, audio[p].begin());
-            lilv_instance_connect_port (instance, audioInputs[p], audio[p].data());
+            inputs.push_back (audio[p].data());
         }
         for (size_t p = 0; p < audioOutputs.size(); ++p)
-            lilv_instance_connect_port (instance, audioOutputs[p], audio[audioInputs.size() + p].data());
+            outputs.push_back (audio[audioInputs.size() + p].data());
 
-        // Every atom port starts the run empty: inputs as an empty sequence, outputs with their room.
-        for (size_t a = 0; a < atoms.size(); ++a)
-        {
-            auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atoms[a].data());
-            sequence->body = { 0, 0 };
-            sequence->atom.type = urids.map (atomIsInput[a] ? LV2_ATOM__Sequence : LV2_ATOM__Chunk);
-            sequence->atom.size = atomIsInput[a] ? (uint32_t) sizeof (LV2_Atom_Sequence_Body)
-                                                 : (uint32_t) (atomCapacity - sizeof (LV2_Atom));
-        }
-
-        lilv_instance_run (instance, (uint32_t) n);
+        prepareRun (inputs, outputs, 0.0);
+        run ((uint32_t) n);
 
         for (size_t p = 0; p < audioOutputs.size() && p < 2; ++p)
             std::copy_n (audio[audioInputs.size() + p].begin(), n, sides[p]->begin() + (long) start);
+    }
+}
+
+void Instance::prepareRun (const std::vector<const float*>& inputs, const std::vector<float*>& outputs, double bpm)
+{
+    // Every atom port starts the run empty but for the transport: inputs as a sequence, outputs
+    // with their room.
+    for (size_t p = 0; p < audioInputs.size() && p < inputs.size(); ++p)
+        lilv_instance_connect_port (instance, audioInputs[p], const_cast<float*> (inputs[p]));
+    for (size_t p = 0; p < audioOutputs.size() && p < outputs.size(); ++p)
+        lilv_instance_connect_port (instance, audioOutputs[p], outputs[p]);
+
+    for (size_t a = 0; a < atoms.size(); ++a)
+    {
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atoms[a].data());
+
+        if (! atomIsInput[a])
+        {
+            sequence->atom = { (uint32_t) (atomCapacity - sizeof (LV2_Atom)), atomChunk };
+            continue;
+        }
+
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (sequence), atomCapacity);
+        LV2_Atom_Forge_Frame sequenceFrame;
+        lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
+
+        if (bpm > 0.0)
+        {
+            LV2_Atom_Forge_Frame position;
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &position, 0, timePosition);
+            lv2_atom_forge_key (&forge, timeBeatsPerMinute);
+            lv2_atom_forge_float (&forge, (float) bpm);
+            lv2_atom_forge_key (&forge, timeSpeed);
+            lv2_atom_forge_float (&forge, 1.0f);
+            lv2_atom_forge_pop (&forge, &position);
+        }
+
+        lv2_atom_forge_pop (&forge, &sequenceFrame);
     }
 }
 

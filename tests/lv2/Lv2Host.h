@@ -1,6 +1,7 @@
 #pragma once
 
 #include <lilv/lilv.h>
+#include <lv2/atom/forge.h>
 #include <lv2/urid/urid.h>
 
 #include <map>
@@ -71,6 +72,14 @@ public:
     /** Runs the plug-in over stereo input, in place, in blocks of the given length. */
     void process (std::vector<float>& left, std::vector<float>& right, int blockLength);
 
+    /** Sets up the next run() as a host's audio thread does: connects the audio ports to these
+        buffers (inputs, then outputs, as many as the plug-in has) and fills the atom input with the
+        transport at this tempo, or leaves it empty when bpm is 0. */
+    void prepareRun (const std::vector<const float*>& inputs, const std::vector<float*>& outputs, double bpm);
+
+    /** One call of the plug-in's run(), and nothing else. */
+    void run (uint32_t frames) { lilv_instance_run (instance, frames); }
+
     SavedState save() const;
     void restore (const SavedState& state) const;
 
@@ -85,5 +94,7 @@ private:
     std::vector<std::vector<uint64_t>> atoms;
     std::vector<bool> atomIsInput;
     std::vector<int32_t> optionValues;
+    LV2_Atom_Forge forge {};
+    LV2_URID timePosition = 0, timeBeatsPerMinute = 0, timeSpeed = 0, atomChunk = 0;
 };
 } // namespace lv2host

@@ -322,6 +322,14 @@ TEST_F (EditorBaseFixture, AboutPanelOpensOverTheEditorAndCloseHidesIt)
     editor->showAboutPanel();
     EXPECT_EQ (editor->aboutPanel.get(), panel) << "kept for the next click";
     EXPECT_TRUE (panel->isVisible());
+
+    // Escape closes it too (the panel takes the keyboard focus when it opens); other keys pass on.
+    for (const auto& other : { juce::KeyPress ('3', {}, '3'), juce::KeyPress (juce::KeyPress::returnKey) })
+        EXPECT_FALSE (panel->keyPressed (other)) << other.getTextDescription();
+
+    EXPECT_TRUE (panel->isVisible());
+    EXPECT_TRUE (panel->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (panel->isVisible());
 }
 
 //==============================================================================

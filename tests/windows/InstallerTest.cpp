@@ -123,7 +123,13 @@ TEST (Installer, SilentInstallPutsEachFileWhereWindowsLooksAndUninstallTakesThem
 
     // The uninstaller hands over to a copy of itself and returns at once: wait for its work.
     ASSERT_EQ (run (programs / "Uninstall.exe", L"/S"), 0);
-    EXPECT_TRUE (waitFor ([&] { return ! fs::exists (programs) && ! fs::exists (vst3); }, std::chrono::seconds (30)));
+    // Everything it removes is waited for, the Start menu and its entry in the list of programs
+    // included: it may still be at those when the folders are gone.
+    waitFor ([&] { return ! fs::exists (programs) && ! fs::exists (vst3) && ! fs::exists (startMenu)
+                          && uninstallKeyValue (L"DisplayName").empty(); },
+             std::chrono::seconds (30));
+    EXPECT_FALSE (fs::exists (programs));
+    EXPECT_FALSE (fs::exists (vst3));
     EXPECT_FALSE (fs::exists (startMenu));
     EXPECT_EQ (uninstallKeyValue (L"DisplayName"), L"");
 

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Reads the import table of each Windows binary and fails on any DLL that does not come with
-Windows itself (a MinGW runtime DLL beside the program, say, which a user's machine lacks), and
-checks that the VST3 module exports its entry points and nothing else.
+Windows itself (a MinGW runtime DLL beside the program, say, which a user's machine lacks), checks
+that each links the threads library tools/windows/deps.sh builds with its correction (not the
+compilers' own: a DLL that is loaded and freed again must give back its thread-local storage
+index), and that the VST3 module exports its entry points and nothing else.
 
     check_binaries.py OBJDUMP VST3_MODULE PROGRAM.exe ...
 
@@ -21,6 +23,9 @@ WINDOWS_DLLS = {
 }
 
 VST3_ENTRY_POINTS = {"GetPluginFactory", "InitDll", "ExitDll"}
+
+# A symbol of the corrected winpthreads that the compilers' own lacks.
+CORRECTED_WINPTHREADS_SYMBOL = "__xi_pthread_release"
 
 failures = []
 
@@ -47,6 +52,11 @@ def exported_names(headers):
     return set(re.findall(r"^\s*\[\s*\d+\]\s+(\S+)\s*$", table[1].split("\n\n", 1)[0], re.MULTILINE))
 
 
+def symbol_names(objdump, binary):
+    table = subprocess.run([objdump, "-t", binary], check=True, capture_output=True, text=True).stdout
+    return set(re.findall(r"\s(\S+)$", table, re.MULTILINE))
+
+
 def main():
     objdump, vst3, programs = sys.argv[1], sys.argv[2], sys.argv[3:]
 
@@ -57,6 +67,9 @@ def main():
         check(dlls, "%s imports nothing: not a Windows binary?" % binary)
         for dll in dlls:
             check(dll.lower() in WINDOWS_DLLS, "%s needs %s, which is not part of Windows" % (binary, dll))
+        check(CORRECTED_WINPTHREADS_SYMBOL in symbol_names(objdump, binary),
+              "%s does not link the corrected winpthreads (no %s): is it in the sysroot?"
+              % (binary, CORRECTED_WINPTHREADS_SYMBOL))
 
     exports = exported_names(private_headers(objdump, vst3))
     print("%s exports %s" % (vst3, ", ".join(sorted(exports))))

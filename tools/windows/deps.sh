@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the static Windows x86-64 libraries the plug-in links, into a sysroot:
 #     bash tools/windows/deps.sh PREFIX
-# PREFIX gets include/, lib/ (pkgconfig/*.pc, cmake/ and libpng/ CMake files) and bin/ (the
+# PREFIX gets include/, lib/ (pkgconfig/*.pc, cmake/ and libpng/ CMake files), lib/winpthreads/
+# (the threads library, which the build links instead of the compilers' own) and bin/ (the
 # libraries' own tools). Zlib for the target is Debian's libz-mingw-w64-dev.
 #
-# The sources are Debian's source packages (libpng1.6, libjpeg-turbo, libdeflate, libogg, libvorbis,
-# flac), fetched with `apt-get source --download-only` through a private apt configuration in
-# PREFIX/.cache/apt: deb-src entries made from the machine's own deb entries (same archives, suites
+# The sources are Debian's source packages (mingw-w64 for winpthreads, libpng1.6, libjpeg-turbo,
+# libdeflate, libogg, libvorbis, flac), fetched with `apt-get source --download-only` through a
+# private apt configuration in PREFIX/.cache/apt: deb-src entries made from the machine's own deb entries (same archives, suites
 # and keyrings). apt checks each file against the archive's signed Release files and dpkg-source
 # checks them against the .dsc.
 # The machine's apt configuration is only read; root is not needed.
@@ -82,6 +83,7 @@ recipe=$(cat "${BASH_SOURCE[0]}" "$toolchain" "$here"/corrections/*.patch | sha2
 
 # name, Debian source package, upstream version
 libraries=(
+    "winpthreads mingw-w64 10.0.0"
     "libdeflate libdeflate 1.14"
     "libjpeg-turbo libjpeg-turbo 2.1.5"
     "libpng libpng1.6 1.6.39"
@@ -221,6 +223,29 @@ build_libjpeg_turbo() {
     run "libjpeg-turbo: install jpegint.h" install -m644 "$src/jpegint.h" "$stage$prefix/include/"
 }
 
+# winpthreads, the threads library under the compilers' std::thread and std::mutex, built from the
+# same Debian source as the one in mingw-w64-x86-64-dev (whose headers the build uses), with one
+# correction: a copy linked into a DLL took a thread-local storage index every time the DLL was
+# loaded and never gave it back, so a host that loads and frees the plug-in again and again aborted
+# after about a thousand rounds. Only the archives are installed, in lib/winpthreads/, where
+# cmake/WindowsLibraries.cmake looks for them; the headers stay the toolchain's. The Windows tests'
+# ModuleReload cases fail without this correction (CORVANE_WINDOWS_DEBIAN_WINPTHREADS=ON).
+build_winpthreads() {
+    local installed
+    installed=$(dpkg-query -W -f='${Version}' mingw-w64-x86-64-dev 2>/dev/null) || true
+    [ "${installed%-*}" = "$version" ] ||
+        die "winpthreads: the correction is written for mingw-w64 $version, the toolchain has mingw-w64-x86-64-dev ${installed:-none}: check it against that version"
+    correct winpthreads-dll-unload-frees-tls-index
+    mkdir -p "$bld"
+    run "winpthreads: configure" env -C "$bld" "$src/mingw-w64-libraries/winpthreads/configure" \
+        --host=$triple --prefix="$prefix" --disable-shared --enable-static \
+        CC=$triple-gcc-posix CFLAGS="$target_cflags"
+    run "winpthreads: build" make -C "$bld" -j2
+    run "winpthreads: install" install -D -m644 "$bld/.libs/libwinpthread.a" "$stage$prefix/lib/winpthreads/libwinpthread.a"
+    # g++ links -lpthread of its own accord: the same archive under that name.
+    run "winpthreads: install libpthread.a" install -D -m644 "$bld/.libs/libwinpthread.a" "$stage$prefix/lib/winpthreads/libpthread.a"
+}
+
 build_libpng() {
     run "libpng: cmake" cmake -S "$src" -B "$bld" "${cmake_target[@]}" \
         -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
@@ -313,4 +338,4 @@ for entry in "${todo[@]}"; do
         >"$stamps/$name.stamp"
     rm -rf "$work"
 done
-say "done: static libpng, libjpeg-turbo, libdeflate, libogg, libvorbis and libFLAC for $triple in $prefix"
+say "done: static winpthreads, libpng, libjpeg-turbo, libdeflate, libogg, libvorbis and libFLAC for $triple in $prefix"
