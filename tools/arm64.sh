@@ -19,6 +19,7 @@ arm64_packages=(
     libdeflate-dev:arm64 libflac-dev:arm64 libvorbis-dev:arm64 libogg-dev:arm64
     # The framework loads the X libraries when it starts its GUI; the LV2 tests link X11.
     libx11-dev:arm64 libxext-dev:arm64 libxinerama-dev:arm64 libxrandr-dev:arm64 libxcursor-dev:arm64
+    libxtst-dev:arm64                                   # the Standalone's tests send it keys
     liblilv-dev:arm64 libsndfile1-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64   # the tests
 )
 

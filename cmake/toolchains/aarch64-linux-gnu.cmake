@@ -32,4 +32,4 @@ set (ENV{PKG_CONFIG_LIBDIR} "/usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkg
 
 # These machines have no binfmt_misc entry for aarch64: the emulator is called by name. -L / finds
 # the target's loader and libraries where multiarch put them.
-set (CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L /)
+set (CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-aarch64-static -L /)
