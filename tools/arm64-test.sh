@@ -22,4 +22,7 @@ cmake -S . -B "$build" -DCORVANE_LV2FILE="$(realpath "$build/lv2file/lv2file")"
 cmake --build "$build" -j"$jobs" --target engine_tests engine_digest marl_tests corvane_tests \
     corvane_hosted_tests corvane_lv2_tests face_screenshots
 
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$build" --output-on-failure -j1 -E '^debian_package$'
+# One test per processor at a time: under the emulator the tests take three times as long as the
+# build machine's, and each runs alone in a program of its own. The Debian package is not made for
+# the target here.
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$build" --output-on-failure -j"$jobs" -E '^debian_package$'
