@@ -80,14 +80,14 @@ int CorvaneProcessor::mainInputChannels() const noexcept
 void CorvaneProcessor::refreshEngineSettings() noexcept
 {
     const auto blend = blendValue->load (std::memory_order_relaxed);
-    engine.blend = std::isfinite (blend) ? juce::jlimit (0.0f, 100.0f, blend) : 50.0f;
-    engine.sendMode = modeValue->load (std::memory_order_relaxed) > 0.5f;
+    engine.setBlend (std::isfinite (blend) ? juce::jlimit (0.0f, 100.0f, blend) : 50.0f);
+    engine.setSendMode (modeValue->load (std::memory_order_relaxed) > 0.5f);
 }
 
 void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const auto g = corvane::gearChoiceFor (gearValue->load());
-    engine.gearIndex = juce::jlimit (0, 5, g - 1);
+    const auto gear = corvane::engineGearFor (gearValue->load());
+    engine.setGear (juce::jmax (gear, 0));
     refreshEngineSettings();
 
     const auto chunk = juce::jmax (maximumExpectedSamplesPerBlock, 64);
@@ -98,8 +98,8 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 
     const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     bypassStep = (float) (1.0 / juce::jmax (rate * 0.025, 1.0));
-    bypassMix = g == 0 ? 1.0f : 0.0f;
-    needsReset = g == 0;
+    bypassMix = gear < 0 ? 1.0f : 0.0f;
+    needsReset = gear < 0;
 
     setLatencySamples (0);
 }
@@ -138,8 +138,8 @@ void CorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, n);
 
-    const auto g = corvane::gearChoiceFor (gearValue->load (std::memory_order_relaxed));
-    const auto target = g == 0 ? 1.0f : 0.0f;
+    const auto gear = corvane::engineGearFor (gearValue->load (std::memory_order_relaxed));
+    const auto target = gear < 0 ? 1.0f : 0.0f;
 
     if (bypassMix >= 1.0f && target >= 1.0f)
     {
@@ -152,10 +152,10 @@ void CorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         if (const auto position = head->getPosition())
             if (const auto bpm = position->getBpm())
                 if (*bpm > 0.0 && std::isfinite (*bpm))
-                    engine.bpm = *bpm;
+                    engine.setTempo (*bpm);
 
-    if (g != 0)
-        engine.gearIndex = juce::jlimit (0, 5, g - 1);
+    if (gear >= 0)
+        engine.setGear (gear);
 
     refreshEngineSettings();
 

@@ -27,13 +27,13 @@ int gearChoiceFor (float rawGear) noexcept
     if (! std::isfinite (rawGear))
         return 0;
 
-    return (int) std::nearbyint (juce::jlimit (-1.0f, 7.0f, rawGear));
+    return (int) std::nearbyint (juce::jlimit (0.0f, 6.0f, rawGear));
 }
 
 int engineGearFor (float rawGear) noexcept
 {
-    const auto g = gearChoiceFor (rawGear);
-    return g == 0 ? -1 : juce::jlimit (0, 5, g - 1);
+    // Choices 1..6 ("1".."5", "R") are the engine's gears 0..5.
+    return gearChoiceFor (rawGear) - 1;
 }
 
 } // namespace corvane

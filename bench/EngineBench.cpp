@@ -3,8 +3,8 @@
 // "xRealTime" is seconds of audio processed per second of CPU time on one core. Gear argument
 // 0..4 are gears "1".."5", 5 is "R".
 #include "EnginePlayer.h"
+#include "Dispatch.h"
 #include "FlushDenormals.h"
-#include "WideVectors.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,7 +103,7 @@ void fiveVoicesRinging (benchmark::State& state)
     double voiceSum = 0.0;
     for (auto _ : state)
     {
-        player.engine->gearIndex = gear;
+        player.engine->setGear (gear);
         gear = (gear + 1) % 5;
         player.processBlock();
         voiceSum += player.engine->activeVoiceCount();
@@ -148,7 +148,7 @@ int main (int argc, char** argv)
             --argc;
             break;
         }
-    std::printf ("Inner loops: %s\n", corvane::wide::inUse() ? "256-bit (AVX2)" : "128-bit (SSE2)");
+    std::printf ("Inner loops: %s, %d-bit\n", corvane::kernels().name, corvane::kernels().registerBits);
 
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

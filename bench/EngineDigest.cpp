@@ -7,8 +7,8 @@
 //
 //   engine_digest [--narrow] [--save DIR | --compare DIR]
 #include "EchoEngine.h"
+#include "Dispatch.h"
 #include "FlushDenormals.h"
-#include "WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,16 +63,16 @@ std::vector<Scene> scenes()
     // five voices ringing, a not-a-number sample.
     list.push_back ({ "changes @48000 chunk 64", 48000.0, 64, 2, [] (corvane::EchoEngine& e, int64_t block, int64_t at) {
         const double t = (double) at / 48000.0;
-        e.gearIndex = (int) (block / 40) % 6;
-        e.blend = t < 2.0 ? 50.0f : (t < 4.0 ? 85.0f : (t < 5.0 ? 0.0f : 50.0f));
-        e.sendMode = t >= 3.0 && t < 6.0;
-        e.bpm = t < 2.5 ? 120.0 : 97.0;
+        e.setGear ((int) (block / 40) % 6);
+        e.setBlend (t < 2.0 ? 50.0f : (t < 4.0 ? 85.0f : (t < 5.0 ? 0.0f : 50.0f)));
+        e.setSendMode (t >= 3.0 && t < 6.0);
+        e.setTempo (t < 2.5 ? 120.0 : 97.0);
     } });
     list.push_back ({ "gear 3 tempo drift @44100", 44100.0, 512, 2, [] (corvane::EchoEngine& e, int64_t, int64_t at) {
-        e.bpm = 110.0 + 20.0 * (double) at / (8.0 * 44100.0);
+        e.setTempo (110.0 + 20.0 * (double) at / (8.0 * 44100.0));
     } });
     list.push_back ({ "R five voices @48000", 48000.0, 256, 5, [] (corvane::EchoEngine& e, int64_t block, int64_t) {
-        e.gearIndex = block < 300 ? (int) (block / 12) % 6 : 5;
+        e.setGear (block < 300 ? (int) (block / 12) % 6 : 5);
     } });
     list.push_back ({ "gear 4 @8000", 8000.0, 512, 3, {} });
     list.push_back ({ "gear 5 @384000", 384000.0, 4096, 4, {} });
@@ -94,8 +94,8 @@ uint64_t fnv1a (const std::vector<float>& a, const std::vector<float>& b)
 void render (const Scene& scene, std::vector<float>& left, std::vector<float>& right)
 {
     corvane::EchoEngine engine;
-    engine.gearIndex = scene.gear;
-    engine.sendMode = false;
+    engine.setGear (scene.gear);
+    engine.setSendMode (false);
     engine.prepare (scene.sampleRate, scene.chunk);
 
     left = sceneInput (scene.sampleRate, 0);

@@ -21,7 +21,7 @@ struct EnginePlayer
     EnginePlayer (int gear, const std::vector<float>& signalToPlay, int blockSize = block)
         : signal (signalToPlay), size (blockSize), left ((size_t) blockSize), right ((size_t) blockSize)
     {
-        engine->gearIndex = gear;
+        engine->setGear (gear);
         engine->prepare (sampleRate, size);
     }
 

@@ -50,7 +50,7 @@ void gearUnderVoice (benchmark::State& state)
     for (auto _ : state)
         player.processBlock();
     setRealTime (state, block);
-    state.counters["envelope"] = player.engine->follower.envelope;
+    state.counters["envelope"] = player.engine->voiceFollower().envelope;
 }
 
 // A shifter set up as gear "R" at 120 BPM over a line holding the sung line.

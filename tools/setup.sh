@@ -11,7 +11,7 @@ source "$here/apt-wait.sh"
 
 packages=(
     cmake g++ make pkg-config ccache patch
-    juce-modules-source juce-tools libdeflate-dev
+    juce-modules-source juce-tools libdeflate-dev libxsimd-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox          # openbox: a window manager on the virtual display for the Standalone's tests
     lv2file lilv-utils liblilv-dev lv2-dev sordi libsndfile1-dev libx11-dev libxtst-dev

@@ -1,5 +1,5 @@
 #include "EchoEngine.h"
-#include "WideVectors.h"
+#include "Dispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,102 +17,6 @@ namespace
         return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
     }
 
-    /** Largest magnitude the history takes: 2^10, 60 dB above full scale. Real signals stay far
-        below it (even a hot master peaks at a few units); what a faulty source upstream may send,
-        up to the largest float, would otherwise overflow the loops, or ring for minutes in them and
-        hold the follower's peak up as long. Echoes of a burst at this bound die away within the
-        reported tail like those of any loud burst. */
-    constexpr float inputBound = 1024.0f;
-
-    /** The sample held within +-inputBound, or 0 if it is infinite or not a number. */
-    inline float boundedInput (float x) noexcept
-    {
-        return std::abs (x) <= std::numeric_limits<float>::max() ? std::clamp (x, -inputBound, inputBound) : 0.0f;
-    }
-
-    /** The mono input (left alone for a mono input, else the mean of the two sides), bounded, with
-        non-finite samples as 0, and its levels in dB for the follower. */
-    inline void monoAndLevelsLoop (const float* left, const float* right, bool monoInput, float* __restrict mono,
-                                   float* __restrict levels, int count) noexcept
-    {
-        if (monoInput)
-        {
-            for (int j = 0; j < count; ++j)
-            {
-                const float m = boundedInput (left[j]);
-                mono[j] = m;
-                levels[j] = VoiceFollower::level (m);
-            }
-        }
-        else
-        {
-            for (int j = 0; j < count; ++j)
-            {
-                const float m = boundedInput ((left[j] + right[j]) * 0.5f);
-                mono[j] = m;
-                levels[j] = VoiceFollower::level (m);
-            }
-        }
-    }
-
-    inline void mixSettledLoop (float* left, float* right, int inCh,
-                                const float* __restrict sumL, const float* __restrict sumR, int count,
-                                float dry, float wet) noexcept
-    {
-        if (inCh > 1)
-        {
-            for (int j = 0; j < count; ++j)
-            {
-                const float inL = finiteOrZero (left[j]);
-                const float inR = finiteOrZero (right[j]);
-                left[j] = dry * inL + wet * sumL[j];
-                right[j] = dry * inR + wet * sumR[j];
-            }
-        }
-        else
-        {
-            for (int j = 0; j < count; ++j)
-            {
-                const float in = finiteOrZero (left[j]);
-                left[j] = dry * in + wet * sumL[j];
-                right[j] = dry * in + wet * sumR[j];
-            }
-        }
-    }
-
-    // Each loop also compiled for AVX2, chosen at run time (WideVectors.h): the same operations on
-    // each sample, eight at a time.
-#if CORVANE_WIDE_VECTORS
-    CORVANE_WIDE void monoAndLevelsWide (const float* left, const float* right, bool monoInput, float* mono, float* levels, int count) noexcept
-    {
-        monoAndLevelsLoop (left, right, monoInput, mono, levels, count);
-    }
-
-    CORVANE_WIDE void mixSettledWide (float* left, float* right, int inCh, const float* sumL, const float* sumR, int count,
-                                      float dry, float wet) noexcept
-    {
-        mixSettledLoop (left, right, inCh, sumL, sumR, count, dry, wet);
-    }
-#endif
-
-    void monoAndLevels (const float* left, const float* right, bool monoInput, float* mono, float* levels, int count) noexcept
-    {
-#if CORVANE_WIDE_VECTORS
-        if (wide::inUse())
-            return monoAndLevelsWide (left, right, monoInput, mono, levels, count);
-#endif
-        monoAndLevelsLoop (left, right, monoInput, mono, levels, count);
-    }
-
-    void mixSettled (float* left, float* right, int inCh, const float* sumL, const float* sumR, int count,
-                     float dry, float wet) noexcept
-    {
-#if CORVANE_WIDE_VECTORS
-        if (wide::inUse())
-            return mixSettledWide (left, right, inCh, sumL, sumR, count, dry, wet);
-#endif
-        mixSettledLoop (left, right, inCh, sumL, sumR, count, dry, wet);
-    }
 } // namespace
 
 void EchoEngine::prepare (double newSampleRate, int chunk)
@@ -197,7 +101,7 @@ void EchoEngine::startVoice (int g) noexcept
         return; // not prepared
 
     if (currentVoice >= 0 && voices[(std::size_t) currentVoice].active)
-        voices[(std::size_t) currentVoice].releaseSample = sampleCounter;
+        voices[(std::size_t) currentVoice].release (sampleCounter);
 
     int slot = -1;
     for (int i = 0; i < numVoices; ++i)
@@ -244,7 +148,7 @@ void EchoEngine::startVoice (int g) noexcept
                 oldest = i;
         }
         if (oldest >= 0)
-            voices[(std::size_t) oldest].hardFadeCount = fadeLength;
+            voices[(std::size_t) oldest].fadeOut (fadeLength);
     }
 }
 
@@ -329,12 +233,12 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
     const int firstPart = std::min (k, ringSize - ringIndex);
     if (firstPart == k)
     {
-        monoAndLevels (left, right, inCh < 2, inputRing.data() + ringIndex, envelopes, k);
+        kernels().monoAndLevels (left, right, inCh < 2, inputRing.data() + ringIndex, envelopes, k);
     }
     else
     {
         float* const mono = monoScratch.data();
-        monoAndLevels (left, right, inCh < 2, mono, envelopes, k);
+        kernels().monoAndLevels (left, right, inCh < 2, mono, envelopes, k);
         std::copy (mono, mono + firstPart, inputRing.data() + ringIndex);
         std::copy (mono + firstPart, mono + k, inputRing.data());
     }
@@ -367,7 +271,6 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
         std::fill (sumR, sumR + k, 0.0f);
     }
     envelopeSteps.runTo (k);
-    envelopeSteps.finish();
 
     // Dry and wet mixed with their ramps (a constant pair once both have settled).
     int j = 0;
@@ -380,7 +283,7 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
         left[j] = dry * inL + wet * sumL[j];
         right[j] = dry * inR + wet * sumR[j];
     }
-    mixSettled (left + j, right + j, inCh, sumL + j, sumR + j, k - j, dryGain.current, wetGain.current);
+    kernels().mix (left + j, right + j, inCh > 1, sumL + j, sumR + j, k - j, dryGain.current, wetGain.current);
 
     sampleCounter += k;
     ringPosition += k;

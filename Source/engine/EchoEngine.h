@@ -27,17 +27,22 @@ public:
     /** Sizes and clears everything for a sample rate and a longest chunk, then resets. Allocates. */
     void prepare (double sampleRate, int chunk);
 
-    /** Silences every voice and starts a fresh one for `gearIndex`. */
+    /** Silences every voice and starts a fresh one for the requested gear. */
     void reset() noexcept;
 
-    /** In place on left and right; any length (run in chunks of at most maxChunk).
+    /** In place on left and right; any length (run in chunks of at most the prepared chunk).
         With fewer than two input channels, left is the input of both sides. */
     void process (float* left, float* right, int numInputChannels, int numSamples) noexcept;
 
-    void processChunk (float* left, float* right, int numInputChannels, int numSamples) noexcept;
-
-    /** Releases the current voice and starts one for gear g in a free (or freed) slot. */
-    void startVoice (int g) noexcept;
+    // What the host asks for; each takes effect at the start of the next chunk.
+    /** Engine gear index 0..5, gears "1" to "5" and "R" (others are clamped to the table). */
+    void setGear (int gear) noexcept { gearIndex = gear; }
+    /** Blend 0..100: the level of the echoes. */
+    void setBlend (float newBlend) noexcept { blend = newBlend; }
+    /** Send: the echoes only; Insert: the dry voice and its echoes. */
+    void setSendMode (bool send) noexcept { sendMode = send; }
+    /** The host's tempo in beats per minute (clamped to 40..300 where it is used). */
+    void setTempo (double beatsPerMinute) noexcept { bpm = beatsPerMinute; }
 
     /** 0..100 to the echo gain: (b / 50)^2 up to the middle, then up to +6 dB. */
     static float blendGain (float blend) noexcept;
@@ -46,6 +51,21 @@ public:
 
     /** Heap and object bytes held by this instance. */
     std::size_t memoryBytes() const noexcept;
+
+    // For tests and benchmarks to look at.
+    const EchoVoice& voice (int slot) const noexcept { return voices[(std::size_t) slot]; }
+    int currentVoiceSlot() const noexcept { return currentVoice; }
+    const VoiceFollower& voiceFollower() const noexcept { return follower; }
+    /** The sizes a voice works with: fades, grains and the reverse gear's search. */
+    const VoiceContext& voiceSizes() const noexcept { return context; }
+    /** The absolute index of the next sample. */
+    int64_t nextSample() const noexcept { return sampleCounter; }
+
+private:
+    void processChunk (float* left, float* right, int numInputChannels, int numSamples) noexcept;
+
+    /** Releases the current voice and starts one for gear g in a free (or freed) slot. */
+    void startVoice (int g) noexcept;
 
     double sampleRate = 44100.0;
     double bpm = 120.0;

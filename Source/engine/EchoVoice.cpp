@@ -1,6 +1,7 @@
 #include "EchoVoice.h"
 
 #include "GearVoicing.h"
+#include "Dispatch.h"
 #include "VoiceKernels.h"
 
 #include <algorithm>
@@ -14,8 +15,8 @@ void EchoVoice::prepare (const VoiceContext& ctx)
     context = &ctx;
     for (auto& line : lines)
         line.assign ((std::size_t) ctx.lineSize, 0.0f);
-    for (auto& a : ahead)
-        a.assign ((std::size_t) std::max (aheadCapacity, ctx.scratchLength), 0.0f);
+    for (auto& out : shifted)
+        out.assign ((std::size_t) ctx.scratchLength, 0.0f);
 
     inputDiffuser.prepare (0.005, 0.5f, ctx.sampleRate);
     sideDecorrelator.prepare (0.0127, 0.2f, ctx.sampleRate);
@@ -61,10 +62,7 @@ void EchoVoice::start (int gear, double bpm, int64_t now) noexcept
     }
 
     startSample = now;
-    aheadFrom = now;
-    aheadCount = 0;
     cursorSample = -1;
-    filtersHeld = false;
     silentRun = 0;
     releaseSample = never;
     hardFadeCount = -1;
@@ -113,205 +111,28 @@ EchoVoice::Cursor EchoVoice::cursorAt (int64_t n) const noexcept
     return c;
 }
 
-template <int P>
-void EchoVoice::run (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept
+void EchoVoice::readShifters (int64_t first, int m) noexcept
 {
+    constexpr int staggered = 48;
     const auto& ctx = *context;
+    const LineView leftLine { lines[0].data(), ctx.lineSize, startSample }, rightLine { lines[1].data(), ctx.lineSize, startSample };
+    PitchShifter::readRuns (shifters[0], leftLine, shifted[0].data(), shifters[1], rightLine, shifted[1].data(), first, m);
 
-    // The voice's state as locals for the length of the run, so that it stays in registers
-    // (the line and sum stores could otherwise alias every float member).
-    Biquad hp0 = highPass[0], hp1 = highPass[1], lp0 = lowPass[0], lp1 = lowPass[1];
-    auto diffuser = inputDiffuser.run();
-    auto decorrelator = sideDecorrelator.run();
-    auto allpassA = blurA.run();
-    auto allpassB = blurB.run();
-
-    const float f = feedback, gainLeft = leftInputGain, gainRight = rightInputGain, lvl = level;
-    const float coefficient = duckCoefficient;
-    const bool diffuse = diffuseInput, clip = saturate;
-    const int d = delaySamples, t = haasSamples, fade = ctx.fadeLength;
-    const int64_t start = startSample, release = releaseSample, fadeInEnd = start + fade;
-    const int64_t retireAfter = (int64_t) t + 64 + d + (pitched ? ctx.searchLength + ctx.grainLength : 0);
-    const float* const ring = ctx.inputRing;
-    const int ringSize = ctx.ringSize, lineSize = ctx.lineSize;
-    float* const line0 = lines[0].data();
-    float* const line1 = lines[1].data();
-    float* const duck = ctx.scratch;
-    int hardFade = hardFadeCount;
-    int64_t silent = silentRun;
-    bool alive = active;
-
-    auto c = cursorFor (n0);
-    int64_t processed = 0;
-
-    for (int done = 0; done < k && alive;)
-    {
-        const int m = std::min (k - done, ctx.scratchLength);
-
-        // Ducking gains exp (k e) for the piece; exactly 1 when the gear is not ducked.
-        if (coefficient != 0.0f)
-            duckGains (duck, envelope + done, coefficient, m);
-        else
-            std::fill (duck, duck + m, 1.0f);
-
-        for (int j = 0; j < m; ++j)
-        {
-            const int64_t n = n0 + done + j;
-
-            // Input, gated: fades in over `fade` samples from the start, out over as many from the release.
-            const int64_t p = c.p;
-            float x = 0.0f;
-            if (p >= fadeInEnd && p < release)
-            {
-                x = ring[c.ring];
-            }
-            else if (p >= start)
-            {
-                float g = std::min (1.0f, (float) (p - start) / (float) fade);
-                if (p >= release)
-                    g *= std::max (0.0f, 1.0f - (float) (p - release) / (float) fade);
-                if (g > 0.0f)
-                    x = g * ring[c.ring];
-            }
-
-            if (diffuse)
-                x = diffuser.process (x);
-
-            // Read-back one period ago (or through the pitch shifters).
-            float rl = 0.0f, rr = 0.0f;
-            if constexpr (P == crossCoupledPitched)
-            {
-                if (n >= aheadFrom && n < aheadFrom + aheadCount)
-                {
-                    // Already read ahead by a chunk run.
-                    rl = ahead[0][(std::size_t) (n - aheadFrom)];
-                    rr = ahead[1][(std::size_t) (n - aheadFrom)];
-                }
-                else
-                {
-                    rl = shifters[0].read (LineView { line0, ctx.lineSize, start }, n);
-                    rr = shifters[1].read (LineView { line1, ctx.lineSize, start }, n);
-                    aheadFrom = n + 1;
-                    aheadCount = 0;
-                }
-            }
-            else if (n - d >= start)
-            {
-                rl = line0[c.read];
-                if constexpr (P != monoLoop)
-                    rr = line1[c.read];
-            }
-
-            float wL, wR, outL, outR;
-            if constexpr (P == crossCoupled || P == crossCoupledPitched)
-            {
-                // Each pass crosses to the other side.
-                const float vL = x * gainLeft + f * rr;
-                const float vR = x * gainRight + f * rl;
-                wL = lp0.process (hp0.process (vL));
-                wR = lp1.process (hp1.process (vR));
-                outL = P == crossCoupledPitched ? rl : wL;
-                outR = P == crossCoupledPitched ? rr : wR;
-            }
-            else if constexpr (P == monoLoop)
-            {
-                float v = x + f * rl;
-                if (clip)
-                    v = softClip (v);
-                const float y = lp0.process (hp0.process (v));
-                wL = wR = outL = outR = y;
-            }
-            else
-            {
-                // Mid loop through two allpasses; the side recirculates in the second line and grows.
-                float v = x + f * rl;
-                if (clip)
-                    v = softClip (v);
-                v = allpassB.process (allpassA.process (v));
-                const float mid = lp0.process (hp0.process (v));
-                const float s = lp1.process (hp1.process (f * rr));
-                const float side = s + 0.25f * decorrelator.process (mid);
-                wL = mid;
-                wR = side;
-                outL = mid + side;
-                outR = mid - side;
-            }
-
-            line0[c.write] = wL;
-            line1[c.write] = wR;
-
-            const float outRBeforeHaas = outR;
-            if (t > 0)
-                outR = n - t < start ? 0.0f : line0[c.haas];
-
-            float gain = lvl * duck[j];
-            if (hardFade >= 0)
-            {
-                gain *= (float) hardFade / (float) fade;
-                if (--hardFade < 0)
-                    alive = false;
-            }
-
-            sumLeft[done + j] += gain * outL;
-            sumRight[done + j] += gain * outR;
-
-            // A released voice frees itself after a long enough run of silence.
-            if (p > release + fade && ! stillSounding (outL, outR, outRBeforeHaas, silent, retireAfter))
-                alive = false;
-
-            c.advance (ringSize, lineSize);
-            ++processed;
-            if (! alive)
-                break;
-        }
-        done += m;
-    }
-
-    highPass[0] = hp0;
-    highPass[1] = hp1;
-    lowPass[0] = lp0;
-    lowPass[1] = lp1;
-    inputDiffuser.finishRun (diffuser);
-    sideDecorrelator.finishRun (decorrelator);
-    blurA.finishRun (allpassA);
-    blurB.finishRun (allpassB);
-    hardFadeCount = hardFade;
-    silentRun = silent;
-    active = alive;
-    keepCursor (c, n0 + processed);
+    // The lines hold the samples before `first`. The right shifter's searches begin a little later
+    // than the left's (as if less were written), so that the two do not begin in the same block.
+    shifters[0].searchAhead (leftLine, first + m, first - 1);
+    shifters[1].searchAhead (rightLine, first + m, first - 1 - staggered);
 }
 
-void EchoVoice::releaseFilters() noexcept
+int EchoVoice::processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,
+                           VoiceFollower::Steps* alongside, bool startSums) noexcept
 {
-    if (! filtersHeld)
-        return;
-
-    if (path() == monoLoop)
-        monoFilters.storeStates (highPass, lowPass);
-    else
-        stereoFilters.storeStates (highPass, lowPass);
-    filtersHeld = false;
-}
-
-void EchoVoice::processSample (int64_t n, float envelope, float& sumLeft, float& sumRight) noexcept
-{
-    if (! active)
-        return;
-
-    releaseFilters();
-
-    switch (path())
-    {
-        case monoLoop:            run<monoLoop> (n, 1, &envelope, &sumLeft, &sumRight); break;
-        case crossCoupled:        run<crossCoupled> (n, 1, &envelope, &sumLeft, &sumRight); break;
-        case crossCoupledPitched: run<crossCoupledPitched> (n, 1, &envelope, &sumLeft, &sumRight); break;
-        case blurredMidSide:      run<blurredMidSide> (n, 1, &envelope, &sumLeft, &sumRight); break;
-    }
+    return kernels().voiceRun (*this, n0, k, envelope, sumLeft, sumRight, alongside, startSums);
 }
 
 std::size_t EchoVoice::memoryBytes() const noexcept
 {
-    return sizeof (*this) + (lines[0].capacity() + lines[1].capacity() + ahead[0].capacity() + ahead[1].capacity()) * sizeof (float)
+    return sizeof (*this) + (lines[0].capacity() + lines[1].capacity() + shifted[0].capacity() + shifted[1].capacity()) * sizeof (float)
          + inputDiffuser.memoryBytes() + sideDecorrelator.memoryBytes() + blurA.memoryBytes() + blurB.memoryBytes();
 }
 

@@ -2,7 +2,6 @@
 
 #include "Allpass.h"
 #include "Biquad.h"
-#include "FilterCascade.h"
 #include "PitchShifter.h"
 #include "VoiceFollower.h"
 
@@ -44,11 +43,8 @@ public:
         The delay lines are not cleared: nothing before `now` is ever read. */
     void start (int gear, double bpm, int64_t now) noexcept;
 
-    /** One sample at absolute index n with follower envelope e; adds the voice's output to the sums. */
-    void processSample (int64_t n, float envelope, float& sumLeft, float& sumRight) noexcept;
-
-    /** Samples n0 .. n0 + k - 1, the same as k calls of processSample; stops early when the voice
-        frees, and returns how many samples it ran.
+    /** Samples n0 .. n0 + k - 1 with follower envelopes envelope[0 .. k - 1], each sample's output
+        added to the sums; stops early when the voice frees, and returns how many samples it ran.
         With `alongside`, the follower's envelope steps that turn `envelope` from levels into
         envelopes are taken here, one in each sample of the voice's filter loop, so that the two
         chains of dependent steps overlap; each piece's envelopes are ready before the voice's
@@ -58,6 +54,13 @@ public:
         are left as they were. */
     int processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,
                     VoiceFollower::Steps* alongside = nullptr, bool startSums = false) noexcept;
+
+    /** The voice stops taking input from sample `at` on, fading it out over the fade length, and
+        rings out what it holds. */
+    void release (int64_t at) noexcept { releaseSample = at; }
+
+    /** The voice's output fades out over `samples` samples, and then the voice frees its slot. */
+    void fadeOut (int samples) noexcept { hardFadeCount = samples; }
 
     std::size_t memoryBytes() const noexcept;
 
@@ -124,43 +127,20 @@ private:
     Cursor cursorFor (int64_t n) const noexcept;
     void keepCursor (const Cursor& c, int64_t n) noexcept;
 
-    /** Sample by sample, every path: the reference form that processSample runs. */
-    template <int P>
-    void run (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight) noexcept;
-
-    /** The same over a chunk, stage by stage over pieces of samples (EchoVoiceRun.cpp); the
-        follower's envelope steps, when given, run in its filter loop. */
-    template <int P, typename Alongside>
-    int runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& alongside, bool startSums) noexcept;
-
-    /** runStaged compiled for AVX2 (WideVectors.h): the same operations on each value, more of them
-        per instruction where the loops vectorise. */
-    template <int P, typename Alongside>
-    int runStagedWide (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& alongside, bool startSums) noexcept;
+    // The run, stage by stage over pieces of samples, for each instruction set
+    // (kernels/VoiceRun.h).
+    template <class A> friend struct VoiceRun;
 
     const VoiceContext* context = nullptr;
     int shifterReach = 0; // a pitched voice's: how much nearer than the delay its shifters read
 
-    // A pitched voice's shifters read ahead of the samples being run: what they give for a sample
-    // depends only on the lines as far as that sample less the delay and their reach, which is
-    // written already for as long a stretch as a piece may be. So they run in stretches of up to
-    // aheadCapacity samples whatever the chunk length, and the setting up of their loops is paid
-    // once a stretch rather than once a chunk. ahead[c][i] is sample aheadFrom + i.
-    static constexpr int aheadCapacity = 1024;
-    std::vector<float> ahead[2];
-    int64_t aheadFrom = 0;
-    int aheadCount = 0;
+    // A pitched voice's shifters' outputs for the piece being run, read before its filters run
+    // (they depend only on the lines as far as each sample less the delay and their reach).
+    std::vector<float> shifted[2];
 
-    /** The shifters' outputs for samples first .. first + m - 1 in `ahead`, read on from where
-        they are; longest: how far ahead of `first` they may read. */
-    void readAhead (int64_t first, int m, int longest) noexcept;
-
-    // Between chunk runs the filters' states stay in the form the chunk form runs them in; the
-    // sample-by-sample form and a new start hand them back to highPass and lowPass.
-    FilterCascade<1> monoFilters;
-    FilterCascade<2> stereoFilters;
-    bool filtersHeld = false;
-    void releaseFilters() noexcept;
+    /** The shifters' outputs for samples first .. first + m - 1 in `shifted`; the next reseeds'
+        searches take their share of the work as the samples go by, so that none lands whole. */
+    void readShifters (int64_t first, int m) noexcept;
 
     Cursor cursor {};
     int64_t cursorSample = -1; // the sample `cursor` stands at; -1 = none kept

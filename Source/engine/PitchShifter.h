@@ -67,15 +67,17 @@ public:
     /** Output at absolute sample n; advances both heads by one sample. */
     float read (const LineView& line, int64_t n) noexcept;
 
-    /** count calls of read for samples n0, n0 + 1, ...: the same outputs bit for bit, with the
-        stretches between grain starts read in one loop that keeps the heads in registers. */
-    void readRun (const LineView& line, int64_t n0, int count, float* out) noexcept;
-
-    /** readRun of two shifters over the same samples (a voice's left and right), their stretches
-        taken in one loop. */
+    /** read of two shifters (a voice's left and right) for samples n0, n0 + 1, ...: the same outputs
+        bit for bit, with the stretches between grain starts read in one loop that keeps the four
+        heads in registers. */
     static void readRuns (PitchShifter& left, const LineView& leftLine, float* leftOut,
                           PitchShifter& right, const LineView& rightLine, float* rightOut,
                           int64_t n0, int count) noexcept;
+
+    /** Works out the share of the next reseed's search that falls on the samples read so far: call
+        after reading up to (not including) `next`, with the line written as far as `written`. The
+        search then lands as a small last step instead of all at once, with the same result. */
+    void searchAhead (const LineView& line, int64_t next, int64_t written) noexcept;
 
     /** Picks a new start offset for head k and restarts its grain. */
     void reseedHead (int k, const LineView& line, int64_t n) noexcept;
@@ -98,29 +100,31 @@ public:
     int match = 1;
     int stride = 1;
 
+    /** A reference at or below this energy is silence: the head goes back to the centre offset.
+        The floor keeps a silent candidate's score finite. */
+    static constexpr double silentEnergy = 1.0e-12;
+    static constexpr double energyFloor = 1.0e-20;
+
     /** Room for the decimated search stretch and match window; larger searches use the plain form. */
     static constexpr int scratchCapacity = 1024;
 
 private:
+    // The reads and the search for each instruction set (kernels/ShifterRun.h, kernels/ShifterSearch.h).
+    template <class A> friend struct ShifterRun;
+
     /** How many samples from n on both heads can read in one loop (at most `most`), and where each
         head's first taps are for it; 0 when sample n needs read(). */
     int stretchFrom (const LineView& line, int64_t n, int most, const float* (&taps)[2]) const noexcept;
     void finishStretch (int64_t n, int stretch, const int (&slotBefore)[2]) noexcept;
-    static void readStretchWide (PitchShifter& left, const float* const (&leftTaps)[2], float* leftOut,
-                                 PitchShifter& right, const float* const (&rightTaps)[2], float* rightOut, int stretch) noexcept;
     void placeHead (int k, const LineView& line, int64_t n) noexcept;
-
-    /** reseedHead's search; Wide: compiled into runSearchWide (only where the 256-bit forms are built), with those forms (WideVectors.h). */
-    template <bool Wide>
-    void runSearch (int k, const LineView& line, int64_t n) noexcept;
-    void runSearchWide (int k, const LineView& line, int64_t n) noexcept;
 
     /** The coarse candidates' distance penalties for the present centre, weight and sizes. */
     void fillPenalties() noexcept;
     void gather (const LineView& line, int64_t first, int step, int count, float* out) const noexcept;
     double fineScore (const LineView& line, int64_t candidateStart, int64_t referenceStart, double inverseRootE) const noexcept;
     void fineScores (const LineView& line, int64_t firstStart, int64_t referenceStart, double inverseRootE, double (&out)[3]) const noexcept;
-    void choosePeak (int k, double u0, const double (&s)[3], double phi) noexcept;
+    /** The head's new offset from the fine scores around the best coarse candidate u0. */
+    static double peakOffset (double u0, const double (&s)[3], double phi) noexcept;
 
     // Each head's read position, carried from sample to sample: whole part, fraction, line slot.
     HannPhasor window[2];
@@ -139,6 +143,34 @@ private:
         double centre = -1.0, weight = -1.0;
         int search = -1, stride = -1;
     } penaltiesFor; // what `penalties` were worked out for
+
+    /** A reseed search under way: the one for head `head` at sample `at`, begun before that sample
+        and worked out a share at a time over the samples before it (everything it reads is known
+        well before: the other head's position and the line about one delay ago). It holds what
+        the search was begun from, so that one begun from anything else is begun again. */
+    struct Search
+    {
+        // What it is for and what it was begun from.
+        int64_t at = -1;
+        int head = -1;
+        double otherOffset = 0.0;
+        int otherPhase = 0;
+        const float* samples = nullptr;
+        int size = 0;
+        int64_t startSample = 0;
+        double rate = 0.0, centre = 0.0, weight = 0.0;
+        int search = 0, stride = 0, match = 0;
+
+        // Where it stands.
+        bool plain = false, silent = false;
+        int64_t r = 0, lo = 0, bestU = 0;
+        double phi = 0.0, q = 0.0, inverseRootE = 0.0, bestScore = 0.0;
+        int next = 0;        // the next coarse candidate
+        bool chosen = false; // the offset is worked out
+        double offset = 0.0;
+        int64_t reach = 0;   // the latest line sample it reads
+    } pending;
+    int64_t lastReseed = -1; // the sample of the last reseed
 };
 
 } // namespace corvane

@@ -1,4 +1,5 @@
 #include "VoiceFollower.h"
+#include "Dispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,18 +25,17 @@ void VoiceFollower::setTempo (double bpm) noexcept
     releasePerSample = (float) (1.0 / (releaseSeconds * sampleRate));
 }
 
-void VoiceFollower::levels (const float* input, float* levelsDb, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        levelsDb[i] = level (input[i]);
-}
-
 void VoiceFollower::process (const float* input, float* envelopes, int count) noexcept
 {
-    levels (input, envelopes, count);
+    kernels().levels (input, envelopes, count);
     Steps steps (*this, envelopes);
     steps.runTo (count);
-    steps.finish();
+}
+
+void VoiceFollower::Steps::runTo (int end) noexcept
+{
+    if (done < end)
+        kernels().followerSteps (*this, end);
 }
 
 } // namespace corvane

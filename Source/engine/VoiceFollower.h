@@ -1,16 +1,9 @@
 #pragma once
 
-#include <algorithm>
+#include "Lanes.h"
+
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-
-#if defined (__SSE2__) || defined (_M_X64)
- #include <emmintrin.h>
- #define CORVANE_FOLLOWER_SSE2 1
-#else
- #define CORVANE_FOLLOWER_SSE2 0
-#endif
 
 namespace corvane
 {
@@ -35,37 +28,56 @@ public:
     }
 
     /** The same as count calls of update: the envelope after each of count input samples. The
-        levels are taken first in a loop that vectorises, then the envelope runs over them. */
+        levels are taken first, a register of samples at a time, then the envelope runs over them. */
     void process (const float* input, float* envelopes, int count) noexcept;
-
-    /** The levels of count input samples, in dB, in a loop that vectorises: the first half of process. */
-    static void levels (const float* input, float* levelsDb, int count) noexcept;
 
     class Steps;
 
     /** Input level in dB: 20 log10 |m|, or -200 at or below 1e-10 (which is 20 log10 1e-10). */
-    static float level (float m) noexcept
+    template <class V>
+    static V level (V m) noexcept
     {
-        return decibels (std::max (std::abs (m), 1.0e-10f));
+        return decibels (simd::greaterOf (simd::magnitude (m), V (1.0e-10f)));
     }
 
-    /** 20 log10 x for a positive normal float x, inline and without a branch, so that a loop of
-        them vectorises: x = 2^e m with m in [2/3, 4/3), ln m = 2 atanh s with s = (m - 1) / (m + 1),
-        |s| <= 0.2, summed to s^11. Within 2e-5 dB of the library's logarithm. */
-    static float decibels (float x) noexcept
+    static float level (float m) noexcept { return level<float> (m); }
+
+    /** 20 log10 x for a positive normal float x without a branch or a library call: x = 2^e m with
+        m in [2/3, 4/3), ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| <= 0.2, summed to s^11.
+        Within 2e-5 dB of the library's logarithm. */
+    template <class V>
+    static V decibels (V x) noexcept
     {
-        int32_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        const int32_t exponent = (bits - 0x3f2aaaab) >> 23;
-        bits -= exponent * (1 << 23);
-        float m;
-        std::memcpy (&m, &bits, sizeof m);
-        const float s = (m - 1.0f) / (m + 1.0f);
-        const float s2 = s * s;
-        const float lnM = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (0.2f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f + s2 * (1.0f / 11.0f))))));
-        constexpr float dbPerNeper = 8.68588963806503655f;    // 20 / ln 10
-        constexpr float dbPerOctave = 6.02059991327962390f;   // 20 log10 2
-        return (float) exponent * dbPerOctave + lnM * dbPerNeper;
+        using T = simd::Traits<V>;
+        using I = typename T::Int;
+        auto bits = T::toBits (x);
+        const I exponent = (bits - I (0x3f2aaaab)) >> 23;
+        bits = bits - (exponent << 23);
+        const V m = T::fromBits (bits);
+        const V s = simd::quotient (m - V (1.0f), m + V (1.0f));
+        const V s2 = s * s;
+        const V lnM = V (2.0f) * s * (V (1.0f) + s2 * (V (1.0f / 3.0f) + s2 * (V (0.2f) + s2 * (V (1.0f / 7.0f) + s2 * (V (1.0f / 9.0f) + s2 * V (1.0f / 11.0f))))));
+        const V dbPerNeper (8.68588963806503655f);    // 20 / ln 10
+        const V dbPerOctave (6.02059991327962390f);   // 20 log10 2
+        return T::toFloat (exponent) * dbPerOctave + lnM * dbPerNeper;
+    }
+
+    /** Peak, presence and envelope after one sample of the given level, lane by lane: both ways of
+        the envelope are worked out and one is selected, since on noise the presence jumps above and
+        below the envelope at random and a branch would mispredict on every other sample. */
+    template <class V>
+    static V step (V levelDb, V e, V& peak, V& p, V decay, V attack, V release) noexcept
+    {
+        using simd::greaterOf;
+        using simd::lesserOf;
+        peak = greaterOf (peak - decay, greaterOf (V (-70.0f), levelDb));
+        p = simd::quotient (levelDb - (peak - V (30.0f)), V (18.0f));
+        p = lesserOf (V (1.0f), greaterOf (V (0.0f), p));
+
+        // Rises exponentially, falls linearly but never below the present presence.
+        const V rise = e + (p - e) * attack;
+        const V fall = greaterOf (p, e - release);
+        return xsimd::select (p > e, rise, fall);
     }
 
     float envelope = 0.0f;
@@ -78,100 +90,27 @@ public:
     float presence = 0.0f;
 
 private:
-    friend class Steps;
-
-    // Peak, presence and envelope after one sample of the given level.
-    float step (float levelDb, float e, float& peak, float& p) const noexcept
-    {
-        peak = std::max (std::max (levelDb, -70.0f), peak - peakDecayPerSample);
-        p = std::clamp ((levelDb - (peak - 30.0f)) / 18.0f, 0.0f, 1.0f);
-
-        // Rises exponentially, falls linearly but never below the present presence.
-        if (p > e)
-            return e + (p - e) * attackCoefficient;
-        return std::max (e - releasePerSample, p);
-    }
-
     double sampleRate = 44100.0;
     double tempo = 120.0;
 };
 
-/** The second half of process, one sample at a time: turns a run of levels (in dB) into envelopes
-    in place. Each sample's envelope depends on the one before, so a loop of these steps waits on
-    itself; taken in the same loop as other work of that kind (a voice's filters), the two overlap.
-    The steps are written without a branch: both ways of the envelope are worked out and one is
-    selected by a mask, since on noise the presence jumps above and below the envelope at random
-    and a branch would mispredict on every other sample. Each max and min takes its operands in the
-    order that gives std::max and std::min exactly (the second when the first is not larger), so
-    the envelopes are those of VoiceFollower::update. */
+/** The envelope steps over a run of levels (in dB), turning them into envelopes in place. Each
+    sample's envelope depends on the one before, so a loop of these steps waits on itself; taken in
+    the same loop as other work of that kind (a voice's filters), the two overlap: the voice's run
+    takes the steps from here and hands them back. */
 class VoiceFollower::Steps
 {
 public:
-    Steps (VoiceFollower& f, float* levelsToEnvelopes) noexcept
-        : follower (&f), values (levelsToEnvelopes)
-    {
-#if CORVANE_FOLLOWER_SSE2
-        decay = _mm_set_ss (f.peakDecayPerSample);
-        attack = _mm_set_ss (f.attackCoefficient);
-        release = _mm_set_ss (f.releasePerSample);
-        e = _mm_set_ss (f.envelope);
-        peak = _mm_set_ss (f.peakDb);
-        p = _mm_set_ss (f.presence);
-#endif
-    }
+    Steps (VoiceFollower& f, float* levelsToEnvelopes) noexcept : follower (&f), values (levelsToEnvelopes) {}
 
-    // A copy may be taken into a loop as a local, where its state stays in registers, and
-    // assigned back when the loop ends; the state reaches the follower through finish().
-    Steps (const Steps&) = default;
-    Steps& operator= (const Steps&) = default;
-
-    /** The next sample's envelope. */
-    void next() noexcept
-    {
-#if CORVANE_FOLLOWER_SSE2
-        const __m128 levelDb = _mm_load_ss (values + done);
-        peak = _mm_max_ss (_mm_sub_ss (peak, decay), _mm_max_ss (_mm_set_ss (-70.0f), levelDb));
-        p = _mm_div_ss (_mm_sub_ss (levelDb, _mm_sub_ss (peak, _mm_set_ss (30.0f))), _mm_set_ss (18.0f));
-        p = _mm_min_ss (_mm_set_ss (1.0f), _mm_max_ss (_mm_setzero_ps(), p));
-
-        const __m128 rise = _mm_add_ss (e, _mm_mul_ss (_mm_sub_ss (p, e), attack));
-        const __m128 fall = _mm_max_ss (p, _mm_sub_ss (e, release));
-        const __m128 rising = _mm_cmpgt_ss (p, e);
-        e = _mm_or_ps (_mm_and_ps (rising, rise), _mm_andnot_ps (rising, fall));
-        _mm_store_ss (values + done, e);
-#else
-        values[done] = follower->step (values[done], follower->envelope, follower->peakDb, follower->presence);
-        follower->envelope = values[done];
-#endif
-        ++done;
-    }
-
-    /** Steps on until `end` samples are done. */
-    void runTo (int end) noexcept
-    {
-        while (done < end)
-            next();
-    }
+    /** Steps on until `end` samples are done; the state is the follower's after each call. */
+    void runTo (int end) noexcept;
 
     int position() const noexcept { return done; }
 
-    /** Hands the state back to the follower. */
-    void finish() noexcept
-    {
-#if CORVANE_FOLLOWER_SSE2
-        follower->envelope = _mm_cvtss_f32 (e);
-        follower->peakDb = _mm_cvtss_f32 (peak);
-        follower->presence = _mm_cvtss_f32 (p);
-#endif
-    }
-
-private:
     VoiceFollower* follower;
     float* values;
     int done = 0;
-#if CORVANE_FOLLOWER_SSE2
-    __m128 decay, attack, release, e, peak, p;
-#endif
 };
 
 } // namespace corvane

@@ -1,7 +1,6 @@
 #pragma once
 
-// Small per-sample and per-run steps shared by the voice's sample-by-sample and chunk forms.
-#include "FastMath.h"
+// Small per-sample steps of a voice's retirement, shared by its sample-by-sample and chunk forms.
 
 #include <cmath>
 #include <cstdint>
@@ -35,18 +34,6 @@ inline int wrapIndex (int64_t i, int size) noexcept
 {
     const auto r = (int) (i % size);
     return r < 0 ? r + size : r;
-}
-
-/** exp (coefficient x envelope) for a run of samples; a plain loop that vectorises. */
-inline void duckGains (float* __restrict out, const float* __restrict envelope, float coefficient, int count) noexcept
-{
-    for (int j = 0; j < count; ++j)
-        out[j] = fastExp (coefficient * envelope[j]);
-}
-
-inline float softClip (float v) noexcept
-{
-    return 0.7f * fastTanh (v / 0.7f);
 }
 
 } // namespace corvane

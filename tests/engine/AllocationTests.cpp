@@ -43,10 +43,10 @@ TEST (Allocation, NoneWhileProcessingAcrossGearBlendModeAndTempoChanges)
     for (int start = 0; start < in.size(); ++step)
     {
         auto& e = *rig.engine;
-        e.gearIndex = step % numGears;            // every gear, "R" included, many voices
-        e.blend = (float) ((step * 37) % 101);
-        e.sendMode = step % 3 == 0;
-        e.bpm = 60.0 + (step % 7) * 30.0;
+        e.setGear (step % numGears);            // every gear, "R" included, many voices
+        e.setBlend ((float) ((step * 37) % 101));
+        e.setSendMode (step % 3 == 0);
+        e.setTempo (60.0 + (step % 7) * 30.0);
         const int n = std::min (blocks[b++ % 5], in.size() - start);
         e.process (in.left.data() + start, in.right.data() + start, step % 4 == 0 ? 1 : 2, n);
         if (step % 50 == 0)

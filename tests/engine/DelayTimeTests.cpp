@@ -1,5 +1,6 @@
 // Delay times measured as the onset of the first echo of an impulse (Send: the output is echoes only).
 #include "EngineTestSupport.h"
+#include "../support/GearOnsets.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,10 @@ TEST (DelayTime, EachGearAt48kAnd120Bpm)
         const auto o = measureOnsets (s, c.right);
         EXPECT_EQ (o.left, c.left);
         EXPECT_EQ (o.right, c.right);
+
+        // The other tests' expectations come from the gear table through this helper: it gives these.
+        EXPECT_EQ (gearOnsets (c.gear).left, c.left);
+        EXPECT_EQ (gearOnsets (c.gear).right, c.right);
     }
 }
 
@@ -63,6 +68,7 @@ TEST (DelayTime, FollowsTempoWithinFortyToThreeHundredBpm)
         s.gear = c.gear;
         s.bpm = c.bpm;
         EXPECT_EQ (measureOnsets (s, c.expected).left, c.expected);
+        EXPECT_EQ (gearOnsets (c.gear, c.bpm).left, c.expected);
     }
 }
 
@@ -75,14 +81,13 @@ TEST (DelayTime, RightAtEverySampleRate)
         Settings s;
         s.sampleRate = sr;
 
-        s.gear = 0;
-        const int slap = (int) std::lround (0.11 * sr);
-        EXPECT_EQ (measureOnsets (s, slap).left, slap);
-
-        s.gear = 2;
-        const int quarter = (int) std::lround (0.5 * sr);
-        const auto o = measureOnsets (s, quarter + (int) std::lround (0.012 * sr));
-        EXPECT_EQ (o.left, quarter);
-        EXPECT_EQ (o.right, quarter + (int) std::lround (0.012 * sr));
+        for (const int gear : { 0, 2, 3 })
+        {
+            s.gear = gear;
+            const auto expected = gearOnsets (gear, 120.0, sr);
+            const auto o = measureOnsets (s, expected.right);
+            EXPECT_EQ (o.left, expected.left) << "gear index " << gear;
+            EXPECT_EQ (o.right, expected.right) << "gear index " << gear;
+        }
     }
 }

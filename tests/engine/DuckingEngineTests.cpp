@@ -28,7 +28,7 @@ struct EchoWindow
 std::vector<float> echoUnderVoice (int gear, bool voiced, EchoWindow& window, int length)
 {
     auto engine = makeEngine (sr, gear, slowBpm, true);
-    const int delay = engine->voices[(size_t) engine->currentVoice].delaySamples;
+    const int delay = engine->voice (engine->currentVoiceSlot()).delaySamples;
     const int burstAt = (int) (0.1 * sr);
     std::vector<float> input ((size_t) length, 0.0f);
     addBurst (input, burstAt, (int) (0.06 * sr), 300.0, 0.5, sr);
@@ -99,7 +99,7 @@ TEST (Ducking, DryVoiceIsNeverDucked)
     const auto out = render (*engine, input, 512, [&] (int end)
     {
         if (end > (int) (0.1 * sr) && end < (int) (0.8 * sr))
-            lowestEnvelope = std::min (lowestEnvelope, engine->follower.envelope);
+            lowestEnvelope = std::min (lowestEnvelope, engine->voiceFollower().envelope);
     });
     EXPECT_GT (lowestEnvelope, 0.9f);
     for (size_t i = 0; i < input.size(); ++i)
@@ -135,8 +135,8 @@ TEST (Ducking, NonFiniteInputLeavesEchoesAndDuckingAsForSilence)
                 ASSERT_EQ (got.left[i], expected.left[i]) << i;
                 ASSERT_EQ (got.right[i], expected.right[i]) << i;
             }
-            EXPECT_EQ (hit->follower.envelope, clean->follower.envelope);
-            EXPECT_EQ (hit->follower.peakDb, clean->follower.peakDb);
+            EXPECT_EQ (hit->voiceFollower().envelope, clean->voiceFollower().envelope);
+            EXPECT_EQ (hit->voiceFollower().peakDb, clean->voiceFollower().peakDb);
             EXPECT_GT (rms (got.left, (int) (0.6 * sr), (int) (1.2 * sr)), 0.01);
         }
 }

@@ -1,5 +1,6 @@
 // How deep each gear's echoes sink for a given follower envelope, driving one voice directly.
 #include "EngineTestSupport.h"
+#include "VoiceOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ double echoEnergy (int gear, float envelope)
     for (int64_t n = 0; n < 2000 + 2 * voice->delaySamples; ++n)
     {
         float l = 0.0f, r = 0.0f;
-        voice->processSample (n, envelope, l, r);
+        voiceSample (*voice, context, n, envelope, l, r);
         e += (double) l * l + (double) r * r;
     }
     return e;

@@ -21,10 +21,10 @@ struct Stereo
 inline std::unique_ptr<corvane::EchoEngine> makeEngine (double sr, int gear, double bpm, bool send, float blend = 50.0f, int chunk = 512)
 {
     auto engine = std::make_unique<corvane::EchoEngine>();
-    engine->gearIndex = gear;
-    engine->bpm = bpm;
-    engine->sendMode = send;
-    engine->blend = blend;
+    engine->setGear (gear);
+    engine->setTempo (bpm);
+    engine->setSendMode (send);
+    engine->setBlend (blend);
     engine->prepare (sr, chunk);
     return engine;
 }

@@ -67,10 +67,10 @@ struct Rig
 
     explicit Rig (Settings s = {}) : settings (s)
     {
-        engine->gearIndex = s.gear;
-        engine->bpm = s.bpm;
-        engine->blend = s.blend;
-        engine->sendMode = s.send;
+        engine->setGear (s.gear);
+        engine->setTempo (s.bpm);
+        engine->setBlend (s.blend);
+        engine->setSendMode (s.send);
         engine->prepare (s.sampleRate, s.chunk);
     }
 

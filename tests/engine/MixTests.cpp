@@ -88,7 +88,7 @@ TEST (Mix, InsertWithBlendZeroIsTheInputExactlyAndTheRepeatsKeepRunning)
 
     const int cold = 48000, warm = 96000, ramp = 1440; // 30 ms
     const auto out = rig.run (in, 480, 2, [&] (int start) {
-        rig.engine->blend = start >= cold && start < warm ? 0.0f : 50.0f;
+        rig.engine->setBlend (start >= cold && start < warm ? 0.0f : 50.0f);
     });
 
     // Before: input plus echoes. During the fade: gliding. After 30 ms: the input exactly.
@@ -123,7 +123,7 @@ TEST (Mix, InsertToSendFadesTheDryVoiceOverTwentyMilliseconds)
 
     const int change = 4800, ramp = 960;
     const auto out = rig.run (in, 64, 2, [&] (int start) {
-        rig.engine->sendMode = start >= change && start < 14400;
+        rig.engine->setSendMode (start >= change && start < 14400);
     });
 
     EXPECT_EQ (out.left[change - 1], 0.5f);

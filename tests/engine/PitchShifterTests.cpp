@@ -1,7 +1,7 @@
 // The reverse gear's two-head granular pitch shifter, driven on its own over a plain delay line.
 
 #include "PitchShifter.h"
-#include "WideVectors.h"
+#include "Dispatch.h"
 #include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
@@ -234,9 +234,10 @@ TEST (PitchShifter, FastSearchPicksTheSameOffsetsAsThePlainSearch)
                 {
                     PitchShifter fast = line.shifter, narrow = line.shifter, plain = line.shifter;
                     fast.reseedHead (k, line.view, n);
-                    wide::allow (false);
-                    narrow.reseedHead (k, line.view, n);
-                    wide::allow (true);
+                    {
+                        const wide::ScopedAllow width (false);
+                        narrow.reseedHead (k, line.view, n);
+                    }
                     plain.reseedHeadPlain (k, line.view, n);
                     ++compared;
                     // The 256-bit sums (where the processor has them) are the 128-bit ones bit for bit.
@@ -344,8 +345,8 @@ TEST (PitchShifter, ReadMatchesTheDirectFormulaAcrossGrainsAndTheLineWrap)
 TEST (PitchShifter, RunsOfReadsGiveEachReadBitForBit)
 {
     // Pieces of several lengths (a voice reads a piece ahead of its filters), across grain starts,
-    // the line's wrap and the silence before the line's start; one shifter alone, and a voice's
-    // two side by side over different lines; in the 128-bit form and, where the processor has it,
+    // the line's wrap and the silence before the line's start; a voice's two shifters side by side
+    // over different lines; in the 128-bit form and, where the processor has it,
     // the 256-bit one. The lines start clean, or hold what an earlier voice left in them (which
     // is never heard: before the start is silence), and the voice starts at the engine's first
     // sample or later; the two side by side step their windows' phasors, or take the windows from
@@ -361,14 +362,13 @@ TEST (PitchShifter, RunsOfReadsGiveEachReadBitForBit)
     for (bool wideAllowed : { false, true })
     for (const auto& c : cases)
     {
-        wide::allow (wideAllowed);
+        const wide::ScopedAllow width (wideAllowed);
         const double sr = c.sr;
         SCOPED_TRACE (testing::Message() << sr << (wide::inUse() ? " Hz, 256-bit" : " Hz, 128-bit") << ", start " << c.start
                                          << (c.leftOver ? ", lines not clean" : "") << (c.sharedWindows ? ", windows from a table" : ""));
         const int delay = (int) std::lround (0.25 * sr);
         const int lineSize = delay + (int) (0.05 * sr);
         const int64_t start = c.start;
-        ShiftedLine one (sr, delay, lineSize, start), run (sr, delay, lineSize, start);
         ShiftedLine stepLeft (sr, delay, lineSize, start), stepRight (sr, delay, lineSize, start);
         ShiftedLine pairLeft (sr, delay, lineSize, start), pairRight (sr, delay, lineSize, start);
         GrainWindows windows;
@@ -376,37 +376,30 @@ TEST (PitchShifter, RunsOfReadsGiveEachReadBitForBit)
         if (c.sharedWindows)
             pairLeft.shifter.windows = pairRight.shifter.windows = &windows;
         if (c.leftOver)
-            for (auto* line : { &one, &run, &stepLeft, &stepRight, &pairLeft, &pairRight })
+            for (auto* line : { &stepLeft, &stepRight, &pairLeft, &pairRight })
                 for (size_t i = 0; i < line->buffer.size(); ++i)
                     line->buffer[i] = 0.5f * voicedAt ((int64_t) i * 3 + 11, sr);
         const int pieces[] = { 1, 37, 512, 3, 1000, 64 };
-        std::vector<float> got, gotLeft, gotRight;
-        int differing = 0, differingPair = 0;
-        for (int p = 0; run.n < start + delay + (int64_t) (2.0 * sr); ++p)
+        std::vector<float> gotLeft, gotRight;
+        int differingPair = 0;
+        for (int p = 0; pairLeft.n < start + delay + (int64_t) (2.0 * sr); ++p)
         {
             const int m = pieces[p % 6];
-            got.resize ((size_t) m);
             gotLeft.resize ((size_t) m);
             gotRight.resize ((size_t) m);
-            run.shifter.readRun (run.view, run.n, m, got.data());
             PitchShifter::readRuns (pairLeft.shifter, pairLeft.view, gotLeft.data(),
                                     pairRight.shifter, pairRight.view, gotRight.data(), pairLeft.n, m);
             for (int j = 0; j < m; ++j)
             {
-                const float x = voicedAt (run.n, sr), y = 0.5f * voicedAt (run.n + 777, sr);
-                differing += one.step (x) != got[(size_t) j] ? 1 : 0;
+                const float x = voicedAt (pairLeft.n, sr), y = 0.5f * voicedAt (pairLeft.n + 777, sr);
                 const float left = stepLeft.step (x), right = stepRight.step (y);
                 differingPair += (left != gotLeft[(size_t) j] ? 1 : 0) + (right != gotRight[(size_t) j] ? 1 : 0);
-                for (auto* line : { &run, &pairLeft })
-                    line->buffer[(size_t) (line->n % lineSize)] = x;
+                pairLeft.buffer[(size_t) (pairLeft.n % lineSize)] = x;
                 pairRight.buffer[(size_t) (pairRight.n % lineSize)] = y;
-                ++run.n;
                 ++pairLeft.n;
                 ++pairRight.n;
             }
         }
-        EXPECT_EQ (differing, 0);
         EXPECT_EQ (differingPair, 0);
     }
-    wide::allow (true);
 }

@@ -26,7 +26,7 @@ TEST (ReverseGear, EachRepeatRisesThreeQuartersOfASemitoneAndSwapsSides)
         const double bpm = 120.0;
         auto engine = makeEngine (sr, reverseGear, bpm, true);
         const int beat = (int) std::lround (60.0 / bpm * sr);
-        ASSERT_EQ (engine->voices[0].delaySamples, beat);
+        ASSERT_EQ (engine->voice (0).delaySamples, beat);
 
         const double hz = 440.0;
         const int from = (int) (0.1 * sr), length = (int) (0.2 * sr);
@@ -72,12 +72,12 @@ TEST (ReverseGear, GrainSizesFollowTheSampleRate)
     {
         SCOPED_TRACE (c.sr);
         auto engine = makeEngine (c.sr, reverseGear, 120.0, true);
-        EXPECT_EQ (engine->grainLength, c.grain);
-        EXPECT_EQ (engine->searchLength, c.search);
-        EXPECT_EQ (engine->matchLength, c.match);
-        EXPECT_EQ (engine->matchStride, c.stride);
+        EXPECT_EQ (engine->voiceSizes().grainLength, c.grain);
+        EXPECT_EQ (engine->voiceSizes().searchLength, c.search);
+        EXPECT_EQ (engine->voiceSizes().matchLength, c.match);
+        EXPECT_EQ (engine->voiceSizes().matchStride, c.stride);
 
-        const auto& voice = engine->voices[(size_t) engine->currentVoice];
+        const auto& voice = engine->voice (engine->currentVoiceSlot());
         ASSERT_TRUE (voice.pitched);
         for (const auto& s : voice.shifters)
         {
@@ -96,7 +96,7 @@ TEST (ReverseGear, NewVoiceHeadsWaitAtTheCentreOffsetUntilTheLineHoldsSound)
     auto engine = makeEngine (sr, reverseGear, 120.0, true);
     std::vector<float> silence ((size_t) (0.6 * sr), 0.0f);
     render (*engine, silence);
-    const auto& voice = engine->voices[(size_t) engine->currentVoice];
+    const auto& voice = engine->voice (engine->currentVoiceSlot());
     for (const auto& s : voice.shifters)
     {
         EXPECT_EQ (s.headOffset[0], s.centreOffset);
@@ -115,7 +115,7 @@ TEST (ReverseGear, GearsWithoutPitchNeverTouchTheirShifters)
         std::vector<float> input ((size_t) sr, 0.0f);
         addBurst (input, 2000, 20000, 300.0, 0.5, sr);
         render (*engine, input);
-        const auto& voice = engine->voices[(size_t) engine->currentVoice];
+        const auto& voice = engine->voice (engine->currentVoiceSlot());
         EXPECT_FALSE (voice.pitched);
         for (const auto& s : voice.shifters)
         {
@@ -140,10 +140,10 @@ TEST (ReverseGear, ReleasedVoiceRetiresAfterTheExtraSearchAndGrainOfSilence)
         for (int i = 0; i < 40; ++i)
             engine->process (block.data(), right.data(), 1, (int) block.size());
 
-        const int slot = engine->currentVoice;
-        const auto& voice = engine->voices[(size_t) slot];
-        const int64_t released = engine->sampleCounter;
-        engine->gearIndex = 2;
+        const int slot = engine->currentVoiceSlot();
+        const auto& voice = engine->voice (slot);
+        const int64_t released = engine->nextSample();
+        engine->setGear (2);
 
         int64_t processed = 0;
         float one = 0.0f, oneRight = 0.0f;
@@ -155,7 +155,7 @@ TEST (ReverseGear, ReleasedVoiceRetiresAfterTheExtraSearchAndGrainOfSilence)
 
         EXPECT_EQ (voice.releaseSample, released);
         const int64_t unpitchedWait = 64 + voice.delaySamples;
-        const int64_t expected = engine->fadeLength + 1 + unpitchedWait + engine->searchLength + engine->grainLength + 1;
+        const int64_t expected = engine->voiceSizes().fadeLength + 1 + unpitchedWait + engine->voiceSizes().searchLength + engine->voiceSizes().grainLength + 1;
         EXPECT_EQ (processed, expected);
     }
 }

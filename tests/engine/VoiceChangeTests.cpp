@@ -1,5 +1,6 @@
 // Gear and tempo changes: old voices ring out, new input goes to the new voice, five slots at most.
 #include "EngineTestSupport.h"
+#include "../support/GearOnsets.h"
 
 #include <gtest/gtest.h>
 
@@ -8,28 +9,33 @@ using namespace corvane::test;
 
 TEST (VoiceChange, OldVoiceRingsOutAndNewInputGoesToTheNewGear)
 {
-    // Gear 3 (24000, right +576) until 4096, then gear 4 (18000, left first).
+    // Gear 3 (a quarter note, the right side a Haas time later) until 4096, then gear 4 (a dotted
+    // eighth, left first).
+    const auto quarter = gearOnsets (2), dotted = gearOnsets (3);
     auto runWithImpulseAt = [] (int at) {
         Settings s;
         s.gear = 2;
         Rig rig (s);
         Signal in (80000);
         in.impulse (at);
-        return rig.run (in, 64, 2, [&] (int start) { if (start >= 4096) rig.engine->gearIndex = 3; });
+        return rig.run (in, 64, 2, [&] (int start) { if (start >= 4096) rig.engine->setGear (3); });
     };
 
     // Played before the change: repeats in gear 3, twice and more, on its own delay.
     const auto before = runWithImpulseAt (2000);
-    EXPECT_EQ (firstAbove (before.left, 0), 2000 + 24000);
-    EXPECT_EQ (firstAbove (before.right, 0), 2000 + 24576);
-    EXPECT_GT (peak (before.left, 2000 + 48000, 2000 + 48500), 0.1 * peak (before.left, 26000, 26500));
+    EXPECT_EQ (firstAbove (before.left, 0), 2000 + quarter.left);
+    EXPECT_EQ (firstAbove (before.right, 0), 2000 + quarter.right);
+    const int second = 2000 + 2 * quarter.left, first = 2000 + quarter.left;
+    EXPECT_GT (peak (before.left, second, second + 500), 0.1 * peak (before.left, first, first + 500));
 
     // Played after the change (past the 20 ms crossfade): gear 4 only; nothing where gear 3 would put it.
     const auto after = runWithImpulseAt (9000);
-    EXPECT_EQ (firstAbove (after.left, 0), 9000 + 18000);
-    EXPECT_EQ (firstAbove (after.right, 0), 9000 + 36000);
-    const double echo = energy (after.left, 27000, 27500);
-    EXPECT_LT (energy (after.left, 33000 - 100, 33600) + energy (after.right, 33000 - 100, 33600), echo * 1e-10);
+    EXPECT_EQ (firstAbove (after.left, 0), 9000 + dotted.left);
+    EXPECT_EQ (firstAbove (after.right, 0), 9000 + dotted.right);
+    const double echo = energy (after.left, 9000 + dotted.left, 9000 + dotted.left + 500);
+    const int quarterWouldBe = 9000 + quarter.left;
+    EXPECT_LT (energy (after.left, quarterWouldBe - 100, quarterWouldBe + 600) + energy (after.right, quarterWouldBe - 100, quarterWouldBe + 600),
+               echo * 1e-10);
 }
 
 TEST (VoiceChange, InputDuringTheCrossfadeIsSplitBetweenTheGears)
@@ -39,22 +45,23 @@ TEST (VoiceChange, InputDuringTheCrossfadeIsSplitBetweenTheGears)
     const int change = 4800, at = change + 480;
     auto response = [&] (int firstGear, int secondGear) {
         Rig rig (Settings {});
-        rig.engine->gearIndex = firstGear;
+        rig.engine->setGear (firstGear);
         rig.engine->reset();
         Signal in (48000);
         in.impulse (at);
-        return rig.run (in, 64, 2, [&] (int start) { if (start >= change) rig.engine->gearIndex = secondGear; });
+        return rig.run (in, 64, 2, [&] (int start) { if (start >= change) rig.engine->setGear (secondGear); });
     };
 
     const auto split = response (0, 2);
     const auto slapAlone = response (0, 0);
     const auto quarterAlone = response (2, 2);
-    for (int i = at + 5280; i < at + 5280 + 200; ++i)
+    const int slap = at + gearOnsets (0).left, quarter = at + gearOnsets (2).left;
+    for (int i = slap; i < slap + 200; ++i)
         EXPECT_NEAR (split.left[(size_t) i], 0.5f * slapAlone.left[(size_t) i], 1e-7f);
-    for (int i = at + 24000; i < at + 24000 + 200; ++i)
+    for (int i = quarter; i < quarter + 200; ++i)
         EXPECT_NEAR (split.left[(size_t) i], 0.5f * quarterAlone.left[(size_t) i], 1e-7f);
-    EXPECT_GT (peak (slapAlone.left, at + 5280, at + 5480), 0.01);
-    EXPECT_GT (peak (quarterAlone.left, at + 24000, at + 24200), 0.01);
+    EXPECT_GT (peak (slapAlone.left, slap, slap + 200), 0.01);
+    EXPECT_GT (peak (quarterAlone.left, quarter, quarter + 200), 0.01);
 }
 
 TEST (VoiceChange, FiveVoicesAtMostAndTheFifthStartFadesTheOldestOverTwentyMilliseconds)
@@ -70,11 +77,11 @@ TEST (VoiceChange, FiveVoicesAtMostAndTheFifthStartFadesTheOldestOverTwentyMilli
         auto out = rig.run (in, 64, 2, [&] (int start) {
             const int step = (start - t) / 64;
             if (start >= t && step < 4)
-                rig.engine->gearIndex = 1 + step;
+                rig.engine->setGear (1 + step);
             if (start == t + 256)
                 voicesAfterFifth = rig.engine->activeVoiceCount();
             if (sixthStart && start == t + 256)
-                rig.engine->gearIndex = 5;
+                rig.engine->setGear (5);
         });
         return std::make_pair (out, voicesAfterFifth);
     };
@@ -121,7 +128,7 @@ TEST (VoiceChange, TempoMovesOverOnePercentRestartTheVoice)
         Rig rig (s);
         Signal in (size_t (10000 + c.delayAfter + 500));
         in.impulse (10000);
-        const auto out = rig.run (in, 64, 2, [&] (int start) { if (start >= 4800) rig.engine->bpm = c.to; });
+        const auto out = rig.run (in, 64, 2, [&] (int start) { if (start >= 4800) rig.engine->setTempo (c.to); });
         EXPECT_EQ (firstAbove (out.left, 0) - 10000, c.delayAfter);
         EXPECT_EQ (rig.engine->activeVoiceCount(), c.restarts ? 2 : 1);
     }
@@ -134,9 +141,9 @@ TEST (VoiceChange, ReleasedVoiceFreesItsSlotOnceSilent)
     Rig rig (s);
     Signal in (48000 * 4);
     in.noise (0, 4800, 0.5f);
-    rig.run (in, 512, 2, [&] (int start) { if (start >= 9600) rig.engine->gearIndex = 0; });
+    rig.run (in, 512, 2, [&] (int start) { if (start >= 9600) rig.engine->setGear (0); });
     EXPECT_EQ (rig.engine->activeVoiceCount(), 1);
-    EXPECT_EQ (rig.engine->voices[(size_t) rig.engine->currentVoice].gearIndex, 0);
+    EXPECT_EQ (rig.engine->voice (rig.engine->currentVoiceSlot()).gearIndex, 0);
 }
 
 TEST (VoiceChange, ResetSilencesEverything)
@@ -147,7 +154,7 @@ TEST (VoiceChange, ResetSilencesEverything)
     Signal in (48000 * 2);
     in.noise (0, 48000, 0.5f);
     rig.run (in);
-    rig.engine->gearIndex = 1;
+    rig.engine->setGear (1);
     rig.engine->reset();
     EXPECT_EQ (rig.engine->activeVoiceCount(), 1);
     const auto out = rig.run (Signal (48000 * 3));
@@ -165,7 +172,7 @@ TEST (VoiceChange, NoClickWhenTheGearChangesUnderASteadyTone)
         Rig rig (s);
         Signal in (48000 * 4);
         in.tone (0, in.size(), 440.0, 0.5f, s.sampleRate);
-        const auto out = rig.run (in, 128, 2, [&] (int start) { if (start >= 48000 + 3000) rig.engine->gearIndex = secondGear; });
+        const auto out = rig.run (in, 128, 2, [&] (int start) { if (start >= 48000 + 3000) rig.engine->setGear (secondGear); });
         double step = 0.0;
         for (size_t i = 48000; i < out.left.size(); ++i)
             step = std::max ({ step, (double) std::abs (out.left[i] - out.left[i - 1]),

@@ -124,24 +124,42 @@ TEST (VoiceFollower, LevelInDecibelsMatchesTheLibraryLogarithm)
     EXPECT_NEAR (VoiceFollower::level (-0.5f), -6.0206f, 1e-4);
 }
 
-TEST (VoiceFollower, BlockProcessingGivesTheSameEnvelopesAsSampleBySample)
+TEST (VoiceFollower, EnvelopesFollowTheDescriptionSampleBySample)
 {
-    const double sr = 44100.0;
-    auto one = preparedFollower (sr, 96.0);
-    auto block = preparedFollower (sr, 96.0);
-    std::vector<float> input ((size_t) (2.0 * sr)), envelopes (input.size());
-    for (size_t i = 0; i < input.size(); ++i)
-    {
-        const double t = (double) i / sr;
-        const double phrase = std::fmod (t, 0.7) < 0.4 ? 1.0 : 0.0;
-        input[i] = (float) (phrase * 0.3 * std::sin (2.0 * M_PI * 210.0 * t) * (1.0 + 0.5 * std::sin (2.0 * M_PI * 3.0 * t)));
-    }
+    // The follower as described, one sample at a time with the library's logarithm, against the
+    // engine's over blocks of several lengths: the peak, the presence and the envelope agree to
+    // within what the fast logarithm's 2e-5 dB can move them.
+    for (const double sr : { 44100.0, 8000.0, 96000.0 })
+        for (const int blockLength : { 1, 32, 333 })
+        {
+            SCOPED_TRACE (testing::Message() << sr << " Hz, blocks of " << blockLength);
+            auto follower = preparedFollower (sr, 96.0);
+            std::vector<float> input ((size_t) (2.0 * sr)), envelopes (input.size());
+            for (size_t i = 0; i < input.size(); ++i)
+            {
+                const double t = (double) i / sr;
+                const double phrase = std::fmod (t, 0.7) < 0.4 ? 1.0 : 0.0;
+                input[i] = (float) (phrase * 0.3 * std::sin (2.0 * M_PI * 210.0 * t) * (1.0 + 0.5 * std::sin (2.0 * M_PI * 3.0 * t)));
+            }
+            for (size_t start = 0; start < input.size(); start += (size_t) blockLength)
+                follower.process (input.data() + start, envelopes.data() + start, (int) std::min<size_t> ((size_t) blockLength, input.size() - start));
 
-    for (size_t start = 0; start < input.size(); start += 333)
-        block.process (input.data() + start, envelopes.data() + start, (int) std::min<size_t> (333, input.size() - start));
-
-    for (size_t i = 0; i < input.size(); ++i)
-        ASSERT_EQ (one.update (input[i]), envelopes[i]) << i;
-    EXPECT_EQ (one.peakDb, block.peakDb);
-    EXPECT_EQ (one.presence, block.presence);
+            // In single precision, as the follower keeps its state.
+            const float attack = (float) (1.0 - std::exp (-1.0 / (0.005 * sr)));
+            const float release = (float) (1.0 / (std::clamp (30.0 / 96.0, 0.12, 0.4) * sr));
+            const float decay = (float) (3.0 / sr);
+            float peak = -70.0f, e = 0.0f, p = 0.0f;
+            double worst = 0.0;
+            for (size_t i = 0; i < input.size(); ++i)
+            {
+                const float level = (float) (20.0 * std::log10 (std::max (std::abs ((double) input[i]), 1.0e-10)));
+                peak = std::max (std::max (level, -70.0f), peak - decay);
+                p = std::clamp ((level - (peak - 30.0f)) / 18.0f, 0.0f, 1.0f);
+                e = p > e ? e + (p - e) * attack : std::max (e - release, p);
+                worst = std::max (worst, (double) std::abs (e - envelopes[i]));
+            }
+            EXPECT_LT (worst, 1.0e-4);
+            EXPECT_NEAR (follower.peakDb, peak, 1.0e-3);
+            EXPECT_NEAR (follower.presence, p, 1.0e-4);
+        }
 }

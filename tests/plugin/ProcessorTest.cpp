@@ -2,6 +2,7 @@
 
 #include "AllocationCounter.h"
 #include "CorvaneProcessor.h"
+#include "GearOnsets.h"
 
 #include <cmath>
 #include <cstring>
@@ -207,27 +208,23 @@ TEST (Processor, BusLayouts)
 
 TEST (Processor, DelayTimesFollowTheHostTempo)
 {
+    // The host's gear choices 1..6 are the engine's gears 0..5; without a tempo (or with 0) the
+    // engine keeps 120 BPM. R's heads drift about its beat.
     struct Case
     {
         int gear;
         std::optional<double> bpm;
-        int left, right; // onset of the first echo after the impulse; -1 = none on that side first
     };
 
     const Case cases[] = {
-        { 1, 120.0, 5280, 5280 },
-        { 1, 60.0, 5280, 5280 },       // gear 1 is fixed
-        { 1, 200.0, 5280, 5280 },
-        { 2, 120.0, 12000, 12000 },
-        { 3, 120.0, 24000, 24576 },    // 12 ms between the sides
-        { 3, 100.0, 28800, 29376 },
-        { 3, std::nullopt, 24000, 24576 }, // no host tempo: 120 BPM
-        { 3, 0.0, 24000, 24576 },      // a tempo of 0 is not a tempo
-        { 4, 120.0, 18000, 36000 },    // left first, the right side one period later
-        { 5, 120.0, 48000, 48000 },
-        { 5, 30.0, 144000, 144000 },   // clamped at 40 BPM: the longest delay
-        { 2, 400.0, 4800, 4800 },      // clamped at 300 BPM
-        { 6, 120.0, 24000, 24000 },    // R: one beat
+        { 1, 120.0 }, { 1, 60.0 }, { 1, 200.0 },   // gear 1 is fixed
+        { 2, 120.0 }, { 3, 120.0 }, { 3, 100.0 },
+        { 3, std::nullopt },                       // no host tempo: 120 BPM
+        { 3, 0.0 },                                // a tempo of 0 is not a tempo
+        { 4, 120.0 },                              // left first, the right side one period later
+        { 5, 120.0 }, { 5, 30.0 },                 // clamped at 40 BPM: the longest delay
+        { 2, 400.0 },                              // clamped at 300 BPM
+        { 6, 120.0 },                              // R: one beat
     };
 
     for (const auto& c : cases)
@@ -239,10 +236,13 @@ TEST (Processor, DelayTimesFollowTheHostTempo)
         host.set ("mode", 1.0f); // echoes only
         host.prepare (512);
 
+        const double tempo = c.bpm && *c.bpm > 0.0 ? *c.bpm : 120.0;
+        const auto expected = corvane::test::gearOnsets (c.gear - 1, tempo);
+        const int left = expected.left, right = expected.right;
         const int at = 4800;
-        const auto out = host.run (impulse (at + std::max (c.left, c.right) + 2000, at));
-        EXPECT_NEAR (onset (out, 0, at + 1), at + c.left, c.gear == 6 ? 400 : 0);
-        EXPECT_NEAR (onset (out, 1, at + 1), at + c.right, c.gear == 6 ? 400 : 0);
+        const auto out = host.run (impulse (at + std::max (left, right) + 2000, at));
+        EXPECT_NEAR (onset (out, 0, at + 1), at + left, c.gear == 6 ? 400 : 0);
+        EXPECT_NEAR (onset (out, 1, at + 1), at + right, c.gear == 6 ? 400 : 0);
     }
 }
 

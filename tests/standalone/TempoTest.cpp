@@ -260,7 +260,7 @@ TEST (TempoBar, ASteadyJitteryClockNeverRestartsTheVoices)
         ClockStream stream { 100.0, jitter };
 
         corvane::EchoEngine engine;
-        engine.gearIndex = 2; // gear 3
+        engine.setGear (2); // gear 3
         engine.prepare (rate, 512);
 
         std::vector<float> left (512), right (512);
@@ -279,7 +279,8 @@ TEST (TempoBar, ASteadyJitteryClockNeverRestartsTheVoices)
                 nextClock = stream.next();
             }
 
-            engine.bpm = bar.getBpm();
+            const double bpm = bar.getBpm();
+            engine.setTempo (bpm);
 
             for (int i = 0; i < 512; ++i)
                 left[(size_t) i] = right[(size_t) i] = 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * (block * 512 + i) / rate);
@@ -289,17 +290,17 @@ TEST (TempoBar, ASteadyJitteryClockNeverRestartsTheVoices)
 
             if (seconds < stream.beatStart + 60.0 / 100.0 + 0.05)
             {
-                lastVoice = engine.currentVoice; // the first beat: the voice at 120 BPM gives way
+                lastVoice = engine.currentVoiceSlot(); // the first beat: the voice at 120 BPM gives way
                 continue;
             }
 
-            lowest = std::min (lowest, engine.bpm);
-            highest = std::max (highest, engine.bpm);
+            lowest = std::min (lowest, bpm);
+            highest = std::max (highest, bpm);
 
-            if (engine.currentVoice != lastVoice)
+            if (engine.currentVoiceSlot() != lastVoice)
                 ++restarts;
 
-            lastVoice = engine.currentVoice;
+            lastVoice = engine.currentVoiceSlot();
         }
 
         EXPECT_EQ (restarts, 0) << "tempo between " << lowest << " and " << highest;

@@ -1,36 +1,42 @@
-// A voice over a chunk, stage by stage: the same arithmetic as EchoVoice::run, sample by sample,
-// in the same order for each sample, but each stage runs over a piece of samples before the next.
-#include "EchoVoice.h"
+#pragma once
 
-#include "FilterCascade.h"
-#include "VoiceKernels.h"
-#include "WideVectors.h"
+// A voice over a chunk, stage by stage: each stage runs over a piece of samples before the next,
+// and each sample goes through the arithmetic of the voice's algorithm in its order.
+#include "../EchoVoice.h"
+#include "../FastMath.h"
+#include "../FilterCascade.h"
+#include "../VoiceKernels.h"
+#include "FollowerSteps.h"
+#include "Runs.h"
 
 #include <algorithm>
-#include <cmath>
 #include <type_traits>
 
 namespace corvane
 {
 
-namespace
+template <class A>
+struct VoiceRun
 {
+    using B = xsimd::batch<float, A>;
+
     /** sumL += gain x left and sumR += gain x right over a run, the gain level x exp (k e) when the
         voice ducks (k non-zero) and level otherwise (formed first, as sample by sample); with
         `start`, sum = 0 + ... (the same as adding to zeros, without reading the sum first). */
     template <bool Ducked, bool Start>
-    inline void addOutputs (float* __restrict sumL, float* __restrict sumR, const float* __restrict left,
-                            const float* __restrict right, float level, float k, const float* __restrict envelope, int count) noexcept
+    static void addOutputs (float* sumL, float* sumR, const float* left, const float* right, float level, float k,
+                            const float* envelope, int count) noexcept
     {
-        for (int j = 0; j < count; ++j)
-        {
-            const float gain = Ducked ? level * fastExp (k * envelope[j]) : level;
-            sumL[j] = (Start ? 0.0f : sumL[j]) + gain * left[j];
-            sumR[j] = (Start ? 0.0f : sumR[j]) + gain * right[j];
-        }
+        const B lvl (level), coefficient (k);
+        runs::each<A> (count, { left, right, envelope, Start ? left : sumL, Start ? right : sumR }, { sumL, sumR },
+                       [&] (const B (&x)[5], B (&y)[2]) {
+                           const B gain = Ducked ? lvl * fastExp (coefficient * x[2]) : lvl;
+                           y[0] = (Start ? B (0.0f) : x[3]) + gain * x[0];
+                           y[1] = (Start ? B (0.0f) : x[4]) + gain * x[1];
+                       });
     }
 
-    inline void addOutputs (bool ducked, bool start, float* sumL, float* sumR, const float* left, const float* right,
+    static void addOutputs (bool ducked, bool start, float* sumL, float* sumR, const float* left, const float* right,
                             float level, float k, const float* envelope, int count) noexcept
     {
         if (ducked)
@@ -41,28 +47,46 @@ namespace
                   : addOutputs<false, false> (sumL, sumR, left, right, level, k, envelope, count);
     }
 
+    /** exp (coefficient x envelope) over a run. */
+    static void duckGains (float* out, const float* envelope, float coefficient, int count) noexcept
+    {
+        const B k (coefficient);
+        runs::each<A> (count, { envelope }, { out }, [&] (const B (&x)[1], B (&y)[1]) { y[0] = fastExp (k * x[0]); });
+    }
+
     /** v = x + f r over a run (x may be v), soft-clipped where asked: the mono and mid loops' input
         to the filters. */
     template <bool Clip>
-    inline void feedBack (float* v, const float* x, const float* __restrict r, float f, int count) noexcept
+    static void feedBack (float* v, const float* x, const float* r, float f, int count) noexcept
     {
-        const auto step = [f] (float in, float back) {
-            const float sum = in + f * back;
-            return Clip ? softClip (sum) : sum;
-        };
+        const B gain (f);
+        runs::each<A> (count, { x, r }, { v }, [&] (const B (&in)[2], B (&out)[1]) {
+            const B sum = in[0] + gain * in[1];
+            out[0] = Clip ? softClip (sum) : sum;
+        });
+    }
 
-        if (v == x)
+    /** An allpass over a run of samples, from in to out or in place. Within a stretch that does not
+        reach the buffer's end, every sample read was written at least a buffer's length ago, so
+        the stretch goes through a register at a time; each sample's arithmetic is Allpass::process's. */
+    static void allpass (Allpass::Run& r, const float* in, float* out, int count) noexcept
+    {
+        const B g (r.coefficient);
+        int done = 0;
+        while (done < count)
         {
-            float* __restrict inOut = v;
-            for (int j = 0; j < count; ++j)
-                inOut[j] = step (inOut[j], r[j]);
-        }
-        else
-        {
-            float* __restrict out = v;
-            const float* __restrict in = x;
-            for (int j = 0; j < count; ++j)
-                out[j] = step (in[j], r[j]);
+            const int stretch = std::min (count - done, r.length - r.position);
+            float* const held = r.buffer + r.position;
+            runs::each<A> (stretch, { held, in + done }, { held, out + done }, [&] (const B (&x)[2], B (&y)[2]) {
+                const B s = x[0];
+                const B w = x[1] + g * s;
+                y[0] = w;
+                y[1] = s - g * w;
+            });
+            r.position += stretch;
+            if (r.position == r.length)
+                r.position = 0;
+            done += stretch;
         }
     }
 
@@ -70,56 +94,76 @@ namespace
     {
         void next() noexcept {}
         void runTo (int) noexcept {}
+        void finish() noexcept {}
     };
-}
+
+    static int run (EchoVoice& v, int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,
+                    VoiceFollower::Steps* alongside, bool startSums) noexcept
+    {
+        const auto staged = [&] (auto pathConstant) {
+            constexpr int P = decltype (pathConstant)::value;
+            if (alongside != nullptr)
+            {
+                FollowerSteps<A> steps (*alongside);
+                const int ran = runStaged<P> (v, n0, k, envelope, sumLeft, sumRight, steps, startSums);
+                steps.finish();
+                return ran;
+            }
+            NothingAlongside nothing;
+            return runStaged<P> (v, n0, k, envelope, sumLeft, sumRight, nothing, startSums);
+        };
+
+        switch (v.path())
+        {
+            case EchoVoice::monoLoop:            return staged (std::integral_constant<int, EchoVoice::monoLoop>());
+            case EchoVoice::crossCoupled:        return staged (std::integral_constant<int, EchoVoice::crossCoupled>());
+            case EchoVoice::crossCoupledPitched: return staged (std::integral_constant<int, EchoVoice::crossCoupledPitched>());
+            case EchoVoice::blurredMidSide:      return staged (std::integral_constant<int, EchoVoice::blurredMidSide>());
+        }
+        return 0;
+    }
+
+    template <int P, typename Alongside>
+    static int runStaged (EchoVoice& v, int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight,
+                          Alongside& alongside, bool startSums) noexcept;
+};
 
 // Samples are taken in pieces that are contiguous in the input history and in the lines, so each
 // stage reads and writes them in place, and no longer than the delay (no longer than the pitch
 // shifters' nearest reach for a pitched voice): everything a piece reads back was written before it.
+template <class A>
 template <int P, typename Alongside>
-#if CORVANE_WIDE_VECTORS
-__attribute__ ((always_inline)) inline
-#endif
-int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& steps, bool startSums) noexcept
+int VoiceRun<A>::runStaged (EchoVoice& v, int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight,
+                            Alongside& alongside, bool startSums) noexcept
 {
-    constexpr bool isPitched = P == crossCoupledPitched;
-    constexpr bool crossed = P == crossCoupled || P == crossCoupledPitched;
-    const auto& ctx = *context;
-    Alongside alongside = steps; // a local, so that its state stays in registers
+    constexpr int monoLoop = EchoVoice::monoLoop, blurredMidSide = EchoVoice::blurredMidSide;
+    constexpr bool isPitched = P == EchoVoice::crossCoupledPitched;
+    constexpr bool crossed = P == EchoVoice::crossCoupled || isPitched;
+    const auto& ctx = *v.context;
+    Alongside steps = alongside; // a local, so that its state stays in registers
 
     // A mono loop filters one channel; the other paths filter two side by side.
-    auto& heldFilters = [this]() -> auto& {
-        if constexpr (P == monoLoop)
-            return monoFilters;
-        else
-            return stereoFilters;
-    }();
-    if (! filtersHeld)
-    {
-        heldFilters = std::remove_reference_t<decltype (heldFilters)> (highPass, lowPass);
-        filtersHeld = true;
-    }
-    auto filters = heldFilters; // a local, so that its state stays in registers
-    auto diffuser = inputDiffuser.run();
-    auto decorrelator = sideDecorrelator.run();
-    auto allpassA = blurA.run();
-    auto allpassB = blurB.run();
+    FilterCascade<A, P == monoLoop ? 1 : 2> filters (v.highPass, v.lowPass);
+    auto diffuser = v.inputDiffuser.run();
+    auto decorrelator = v.sideDecorrelator.run();
+    auto allpassA = v.blurA.run();
+    auto allpassB = v.blurB.run();
 
-    const float f = feedback, gainLeft = leftInputGain, gainRight = rightInputGain, lvl = level;
-    const float coefficient = duckCoefficient;
-    const bool diffuse = diffuseInput, clip = saturate;
-    const int d = delaySamples, t = haasSamples, fade = ctx.fadeLength;
-    const int64_t start = startSample, release = releaseSample, fadeInEnd = start + fade;
+    const float f = v.feedback, gainLeft = v.leftInputGain, gainRight = v.rightInputGain, lvl = v.level;
+    const float coefficient = v.duckCoefficient;
+    const bool diffuse = v.diffuseInput, clip = v.saturate;
+    const int d = v.delaySamples, t = v.haasSamples, fade = ctx.fadeLength;
+    const int64_t start = v.startSample, release = v.releaseSample, fadeInEnd = start + fade;
     const int64_t retireAfter = (int64_t) t + 64 + d + (isPitched ? ctx.searchLength + ctx.grainLength : 0);
     const float* const ring = ctx.inputRing;
     const int ringSize = ctx.ringSize, lineSize = ctx.lineSize;
-    float* const line0 = lines[0].data();
-    float* const line1 = lines[1].data();
-    int hardFade = hardFadeCount;
-    int64_t silent = silentRun;
-    bool alive = active;
+    float* const line0 = v.lines[0].data();
+    float* const line1 = v.lines[1].data();
+    int hardFade = v.hardFadeCount;
+    int64_t silent = v.silentRun;
+    bool alive = v.active;
 
-    const int longest = isPitched ? std::max (1, d - shifterReach) : d;
+    const int longest = isPitched ? std::max (1, d - v.shifterReach) : d;
 
     const int lane = ctx.scratchLength;
     float* const gains = ctx.scratch;       // ducking gains
@@ -131,12 +175,12 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
     float* const midSideL = sideIn + lane;  // the mid/side path's outputs
     float* const midSideR = midSideL + lane;
 
-    Cursor c = cursorFor (n0);
+    EchoVoice::Cursor c = v.cursorFor (n0);
     int done = 0, ran = 0;
 
     while (done < k && alive)
     {
-        int m = std::min ({ k - done, lane, longest, ringSize - c.ring, lineSize - c.write, lineSize - c.read });
+        int m = std::min (std::min (std::min (k - done, lane), std::min (longest, ringSize - c.ring)), std::min (lineSize - c.write, lineSize - c.read));
         if (t > 0)
             m = std::min (m, lineSize - c.haas);
 
@@ -178,7 +222,7 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
 
         if (diffuse)
         {
-            diffuser.processRun (input, in, m);
+            allpass (diffuser, input, in, m);
             input = in;
         }
 
@@ -187,9 +231,9 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
         const float* readR = line1 + c.read;
         if constexpr (isPitched)
         {
-            readAhead (first, m, longest);
-            readL = ahead[0].data() + (first - aheadFrom);
-            readR = ahead[1].data() + (first - aheadFrom);
+            v.readShifters (first, m);
+            readL = v.shifted[0].data();
+            readR = v.shifted[1].data();
         }
         else if (first - d < start)
         {
@@ -220,7 +264,7 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
                     writeL[j] = y[0];
                     writeR[j] = y[1];
                 },
-                alongside);
+                steps);
         }
         else
         {
@@ -232,13 +276,13 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
             if constexpr (P == monoLoop)
             {
                 filters.run (
-                    m, [&] (int j, float* x) { x[0] = in[j]; }, [&] (int j, const float* y) { writeL[j] = y[0]; }, alongside);
+                    m, [&] (int j, float* x) { x[0] = in[j]; }, [&] (int j, const float* y) { writeL[j] = y[0]; }, steps);
             }
             else
             {
                 // Mid loop through two allpasses; the side recirculates in the second line and grows.
-                allpassA.processInPlace (in, m);
-                allpassB.processInPlace (in, m);
+                allpass (allpassA, in, in, m);
+                allpass (allpassB, in, in, m);
                 filters.run (
                     m,
                     [&] (int j, float* x) {
@@ -249,9 +293,9 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
                         writeL[j] = y[0];  // mid
                         sideIn[j] = y[1];  // the side's recirculation
                     },
-                    alongside);
+                    steps);
                 float* const decorrelated = midSideL; // until the sum is written over it
-                decorrelator.processRun (writeL, decorrelated, m);
+                allpass (decorrelator, writeL, decorrelated, m);
                 for (int j = 0; j < m; ++j)
                 {
                     const float mid = writeL[j];
@@ -335,77 +379,17 @@ int EchoVoice::runStaged (int64_t n0, int k, const float* envelope, float* sumLe
         done += m;
     }
 
-    heldFilters = filters;
-    inputDiffuser.finishRun (diffuser);
-    sideDecorrelator.finishRun (decorrelator);
-    blurA.finishRun (allpassA);
-    blurB.finishRun (allpassB);
-    hardFadeCount = hardFade;
-    silentRun = silent;
-    active = alive;
-    keepCursor (c, n0 + done);
-    steps = alongside;
+    filters.storeStates (v.highPass, v.lowPass);
+    v.inputDiffuser.finishRun (diffuser);
+    v.sideDecorrelator.finishRun (decorrelator);
+    v.blurA.finishRun (allpassA);
+    v.blurB.finishRun (allpassB);
+    v.hardFadeCount = hardFade;
+    v.silentRun = silent;
+    v.active = alive;
+    v.keepCursor (c, n0 + done);
+    alongside = steps;
     return ran;
-}
-
-template <int P, typename Alongside>
-CORVANE_WIDE int EchoVoice::runStagedWide (int64_t n0, int k, const float* envelope, float* sumLeft, float* sumRight, Alongside& steps, bool startSums) noexcept
-{
-    return runStaged<P> (n0, k, envelope, sumLeft, sumRight, steps, startSums);
-}
-
-void EchoVoice::readAhead (int64_t first, int m, int longest) noexcept
-{
-    const int64_t end = aheadFrom + aheadCount;
-    if (first >= aheadFrom && first + m <= end)
-        return;
-
-    // What is read already from `first` on moves to the front; the shifters go on from the end.
-    // (Runs that skip samples, which the engine never makes, start afresh at `first`.)
-    float* const left = ahead[0].data();
-    float* const right = ahead[1].data();
-    int kept = 0;
-    if (first >= aheadFrom && first < end)
-    {
-        kept = (int) (end - first);
-        std::copy (left + (first - aheadFrom), left + (first - aheadFrom) + kept, left);
-        std::copy (right + (first - aheadFrom), right + (first - aheadFrom) + kept, right);
-    }
-
-    // As far as a piece may reach, and never short of this piece.
-    const int total = std::min (longest, (int) ahead[0].size());
-    const auto& ctx = *context;
-    const LineView leftLine { lines[0].data(), ctx.lineSize, startSample }, rightLine { lines[1].data(), ctx.lineSize, startSample };
-    PitchShifter::readRuns (shifters[0], leftLine, left + kept, shifters[1], rightLine, right + kept, first + kept, total - kept);
-    aheadFrom = first;
-    aheadCount = total;
-}
-
-int EchoVoice::processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,
-                           VoiceFollower::Steps* alongside, bool startSums) noexcept
-{
-    const bool wideForm = wide::inUse();
-    const auto staged = [&] (auto pathConstant) {
-        constexpr int P = decltype (pathConstant)::value;
-        const auto run = [&] (auto& steps) {
-            return wideForm ? runStagedWide<P> (n0, k, envelope, sumLeft, sumRight, steps, startSums)
-                            : runStaged<P> (n0, k, envelope, sumLeft, sumRight, steps, startSums);
-        };
-        if (alongside != nullptr)
-            return run (*alongside);
-
-        NothingAlongside nothing;
-        return run (nothing);
-    };
-
-    switch (path())
-    {
-        case monoLoop:            return staged (std::integral_constant<int, monoLoop>());
-        case crossCoupled:        return staged (std::integral_constant<int, crossCoupled>());
-        case crossCoupledPitched: return staged (std::integral_constant<int, crossCoupledPitched>());
-        case blurredMidSide:      return staged (std::integral_constant<int, blurredMidSide>());
-    }
-    return 0;
 }
 
 } // namespace corvane
