@@ -18,7 +18,9 @@
 #   lv2-unbounded-block-length      hosts that do not bound the block length could not instantiate
 #                                   the plug-in; longer blocks now run in pieces, each a view of
 #                                   the buffer allocated for the bound (it was resized, and so
-#                                   reallocated, whenever a block was longer than the one before)
+#                                   reallocated, whenever a block was longer than the one before);
+#                                   a bound above 65536 is prepared as 65536 (the largest int, which
+#                                   some hosts give for none, allocated 16 GB at instantiation)
 #   lv2-lone-program-preset         a single program became an unlabelled preset that did nothing
 #   lv2-plugin-class-and-maintainer the plug-in was never filed by its kind (now from its VST3
 #                                   categories), and an empty maintainer address became a path
@@ -29,12 +31,24 @@
 #   vst3-plain-values               every parameter's plain value was its normalised one, so hosts
 #                                   that show values in a parameter's own units saw 0 to 1 for all
 #   vst3-process-beside-reactivation  a host calling process() on its audio thread while another
-#                                   thread ran setActive() and setupProcessing() had the buffers
-#                                   reallocated under the running block (double free); those calls
-#                                   now wait for process() to leave, and a process() that meets
-#                                   them outputs silence without waiting or locking
+#                                   thread ran setActive(), setupProcessing(), setBusArrangements()
+#                                   or activateBus() had the buffers and channel maps reallocated
+#                                   under the running block (double free); those calls now wait for
+#                                   process() to leave, and a process() that meets them outputs
+#                                   silence without waiting or locking
 #   process-without-callback-lock   every LV2 run() and VST3 process() locked the processor's
 #                                   callback lock, which nothing else in the wrappers takes
+#   vst3-blocks-longer-than-set-up  a process() call with more samples than setupProcessing()
+#                                   allowed overran the buffers the block is copied into (heap
+#                                   corruption); such a block now runs in pieces of the set-up
+#                                   length, and a negative length comes out as silence. A set-up
+#                                   length is prepared as 64 to 65536 (the largest int allocated
+#                                   24 GB, a negative one a negative length)
+#   lv2-processor-deleted-on-message-thread
+#                                   the host frees an instance on its own thread while the
+#                                   processor's timers fire on the plug-in's message thread: a
+#                                   timer callback could run in a processor being deleted; it is
+#                                   now deleted on the message thread
 #
 # The corrections are written for the installed JUCE 7.0.5: any other version stops the configure
 # step, so that each one is checked again before it is applied to other code.

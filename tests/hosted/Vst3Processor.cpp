@@ -133,10 +133,7 @@ Vst3Processor::Vst3Processor (const juce::File& bundle)
     if (processor == nullptr)
         return;
 
-    Vst::SpeakerArrangement in = Vst::SpeakerArr::kStereo, out = Vst::SpeakerArr::kStereo;
-    processor->setBusArrangements (&in, 1, &out, 1);
-    component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
-    component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+    arrangeStereoBuses();
 }
 
 Vst3Processor::~Vst3Processor()
@@ -172,6 +169,15 @@ tresult Vst3Processor::setupProcessing (double sampleRate, int maxBlock)
 tresult Vst3Processor::setActive (bool active) { return component->setActive (active); }
 
 tresult Vst3Processor::setProcessing (bool processing) { return processor->setProcessing (processing); }
+
+tresult Vst3Processor::arrangeStereoBuses()
+{
+    Vst::SpeakerArrangement in = Vst::SpeakerArr::kStereo, out = Vst::SpeakerArr::kStereo;
+    const auto arranged = processor->setBusArrangements (&in, 1, &out, 1);
+    const auto input = component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+    const auto output = component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+    return arranged != kResultOk ? arranged : input != kResultOk ? input : output;
+}
 
 tresult Vst3Processor::process (const float* const* inputs, float* const* outputs, int frames,
                                 ParameterChanges* changes, double bpm, Tempo tempo)

@@ -68,6 +68,10 @@ public:
     Steinberg::tresult setActive (bool active);
     Steinberg::tresult setProcessing (bool processing);
 
+    /** Stereo in and out again, and both audio buses enabled: what a host does when it sets the
+        buses up anew. */
+    Steinberg::tresult arrangeStereoBuses();
+
     /** How a block carries the tempo: in its process context, in a context that says it has
         none, or with no context at all. */
     enum class Tempo { sent, notValid, noContext };

@@ -8,12 +8,17 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -143,5 +148,68 @@ TEST (Lv2Host, BlocksLongerThanPreparedSoundAsShortOnes)
         EXPECT_LT (worst, 1e-5f) << "channel " << ch;
         const auto echo = firstAbove (unbounded[ch], 4801, 1e-4f);
         EXPECT_TRUE (echo == 4800 + 24000 || echo == 4800 + 24576) << "an echo a quarter note later, not " << echo;
+    }
+}
+
+namespace
+{
+/** In a child process: 0 when an instance bounded by the largest int runs a block of 140000
+    samples and gear 3's echo comes a quarter note after the impulse. */
+int runUnderTheLargestIntBound()
+{
+   #if ! defined (__SANITIZE_ADDRESS__) // the sanitizer reserves more address space than this
+    const rlimit limit { 3ull << 30, 3ull << 30 };
+    ::setrlimit (RLIMIT_AS, &limit);
+   #endif
+    lv2host::World world (CORVANE_LV2_FOLDER);
+    lv2host::UridMap urids;
+    lv2host::Instance instance (world, urids, rate, std::numeric_limits<int32_t>::max());
+    if (! instance.valid())
+        return 2;
+    instance.control ("gear") = 3.0f;
+
+    std::vector<float> left (140000, 0.0f), right (140000, 0.0f);
+    left[4800] = right[4800] = 0.5f;
+    instance.process (left, right, (int) left.size()); // one block: three pieces
+    const auto echo = std::min (firstAbove (left, 4801, 1e-4f), firstAbove (right, 4801, 1e-4f));
+    return echo == 4800 + 24000 ? 0 : 3;
+}
+} // namespace
+
+// A host may give the largest int as its bound when it means none. The plug-in prepares for at
+// most 65536 samples and runs longer blocks in pieces, as it does without a bound: before, it
+// allocated for the whole bound when it was instantiated (16 GB for two channels; past INT_MAX
+// the length turned negative), and the failed allocation ended the host. Run in a child process
+// whose address space is limited, so that a build without the limit fails instead of taking the
+// machine's memory.
+TEST (Lv2Host, ABoundOfTheLargestIntIsRunInPieces)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (std::_Exit (runUnderTheLargestIntBound()), ::testing::ExitedWithCode (0), "");
+}
+
+// Hosts free instances on a thread of their own while the plug-in's message thread runs the
+// processor's timers (its parameter tree copies changed values into its state there, every 20 ms
+// while they change). Instances freed while their parameters were changing, round after round:
+// a processor deleted under a running timer callback crashes the host now and then.
+TEST (Lv2Host, InstancesFreedWhileTheirParametersChangeEndCleanly)
+{
+    lv2host::UridMap urids;
+    lv2host::World world (CORVANE_LV2_FOLDER);
+
+    for (int round = 0; round < 150; ++round)
+    {
+        lv2host::Instance instance (world, urids, rate, 256);
+        ASSERT_TRUE (instance.valid());
+        std::vector<float> left (256, 0.0f), right (256, 0.0f);
+
+        // Long enough for the state's timer to be running at its fastest when the instance goes.
+        for (int block = 0; block < 8 + round % 7; ++block)
+        {
+            instance.control ("blend") = (float) ((round * 7 + block * 13) % 100);
+            instance.control ("gear") = (float) (1 + (block + round) % 6);
+            instance.process (left, right, 256);
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
     }
 }

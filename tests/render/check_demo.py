@@ -11,12 +11,12 @@ Exit status 0 when every check passes, 1 otherwise."""
 import os
 import shlex
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 
 import numpy
+from scipy.io import wavfile
 
 failures = []
 
@@ -25,20 +25,6 @@ def check(ok, message):
     if not ok:
         failures.append(message)
         print("FAIL: " + message)
-
-
-def read_float_wav(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    at, channels, rate = 12, None, None
-    while at + 8 <= len(data):
-        chunk, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
-        if chunk == b"fmt ":
-            _, channels, rate = struct.unpack("<HHI", data[at + 8:at + 16])
-        elif chunk == b"data":
-            return rate, numpy.frombuffer(data[at + 8:at + 8 + size], dtype="<f4").reshape(-1, channels).astype(float)
-        at += 8 + size + (size & 1)
-    raise ValueError("no data in " + path)
 
 
 def demo_options(script):
@@ -59,7 +45,8 @@ def main():
     def run(options, name):
         path = os.path.join(scratch, name)
         subprocess.run([render] + options + ["-o", path], check=True, stdout=subprocess.DEVNULL)
-        return read_float_wav(path)
+        rate, samples = wavfile.read(path)
+        return rate, samples.astype(float)
 
     options = demo_options(script)
     at = options.index("--automate")

@@ -11,12 +11,12 @@ Exit status 0 when every check passes, 1 otherwise."""
 import json
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 
 import numpy
+from scipy.io import wavfile
 
 failures = []
 TOLERANCE = 0.0002  # seconds between a mark and the measured onset (ten samples)
@@ -32,20 +32,6 @@ def check(ok, message):
     if not ok:
         failures.append(message)
         print("FAIL: " + message)
-
-
-def read_float_wav(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    at, channels, rate = 12, None, None
-    while at + 8 <= len(data):
-        chunk, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
-        if chunk == b"fmt ":
-            _, channels, rate = struct.unpack("<HHI", data[at + 8:at + 16])
-        elif chunk == b"data":
-            return rate, numpy.frombuffer(data[at + 8:at + 8 + size], dtype="<f4").reshape(-1, channels)
-        at += 8 + size + (size & 1)
-    raise ValueError("no data in " + path)
 
 
 def measured_onsets(x, rate, peak, below_db=-50.0, quiet_seconds=0.02):
@@ -79,7 +65,7 @@ def main():
         path = os.path.join(scratch, "click-%s.wav" % gear)
         subprocess.run([render, "--generate", "impulse", "--gear", gear, "--tempo", "120", "--mode", "send",
                         "--tail", "3", "-o", path], check=True, stdout=subprocess.DEVNULL)
-        rate, samples = read_float_wav(path)
+        rate, samples = wavfile.read(path)
         peak = numpy.abs(samples).max()
         for ch, side in enumerate(["left", "right"]):
             measured = measured_onsets(samples[:, ch].astype(numpy.float64), rate, peak)

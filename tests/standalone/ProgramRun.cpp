@@ -3,6 +3,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -172,9 +175,17 @@ Result run (const std::string& program, const std::vector<std::string>& argument
 Background::Background (const std::string& program, const std::vector<std::string>& arguments,
                         const Changes& environment, int keepOpenFd)
 {
-    const int devNull = open ("/dev/null", O_WRONLY);
-    pid = spawn (program, arguments, environment, devNull, devNull, keepOpenFd);
-    close (devNull);
+    char pattern[] = "/tmp/corvane-output-XXXXXX";
+    int output = mkstemp (pattern);
+
+    if (output >= 0)
+        outputPath = pattern;
+    else
+        output = open ("/dev/null", O_WRONLY);
+
+    startTime = now();
+    pid = spawn (program, arguments, environment, output, output, keepOpenFd);
+    close (output);
 }
 
 Background::~Background()
@@ -190,6 +201,9 @@ Background::~Background()
             waitpid (pid, &s, 0);
         }
     }
+
+    if (! outputPath.empty())
+        unlink (outputPath.c_str());
 }
 
 bool Background::running()
@@ -219,6 +233,29 @@ std::optional<int> Background::waitForExit (double seconds)
         return WEXITSTATUS (*status);
 
     return std::nullopt;
+}
+
+std::string Background::describe()
+{
+    std::ostringstream text;
+
+    if (pid <= 0)
+        text << "not started";
+    else if (running())
+        text << "running";
+    else if (WIFEXITED (*status))
+        text << "exited with " << WEXITSTATUS (*status);
+    else if (WIFSIGNALED (*status))
+        text << "killed by signal " << WTERMSIG (*status) << " (" << strsignal (WTERMSIG (*status)) << ")";
+
+    std::ostringstream printed;
+
+    if (! outputPath.empty())
+        printed << std::ifstream (outputPath).rdbuf();
+
+    text << ", " << now() - startTime << " s after it was started; "
+         << (printed.str().empty() ? "it printed nothing" : "it printed:\n" + printed.str());
+    return text.str();
 }
 
 } // namespace programrun

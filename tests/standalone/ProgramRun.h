@@ -24,7 +24,9 @@ using Changes = std::map<std::string, std::optional<std::string>>;
 Result run (const std::string& program, const std::vector<std::string>& arguments,
             const Changes& environment, double timeLimitSeconds);
 
-/** A program started in the background, killed (and waited for) when this goes. */
+/** A program started in the background, killed (and waited for) when this goes. What it prints
+    (standard output and error together) goes to a file of its own, which never fills up the way a
+    pipe nobody reads would, and is there to show when a test fails. */
 class Background
 {
 public:
@@ -40,9 +42,15 @@ public:
     /** Waits up to `seconds` for the program to end by itself; its exit code, if it did. */
     std::optional<int> waitForExit (double seconds);
 
+    /** "running", "exited with 3" or "killed by signal 11 (Segmentation fault)", with the seconds
+        since it was started and what it printed so far. */
+    std::string describe();
+
 private:
     int pid = -1;
     std::optional<int> status;
+    std::string outputPath;
+    double startTime = 0.0;
 };
 
 } // namespace programrun

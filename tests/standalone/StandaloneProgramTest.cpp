@@ -194,6 +194,8 @@ public:
 
         for (int i = 0; i < 200 && ! managed(); ++i)
             sleepMs (50);
+
+        managing = managed() && managesAWindow();
     }
 
     ~Desktop()
@@ -220,18 +222,63 @@ public:
         return found;
     }
 
-    /** A mapped top-level client named `title`, looked for up to `seconds`. */
-    Window findWindow (const std::string& title, double seconds)
+    /** Whether the window manager takes a window into a frame and shows it. openbox says it is
+        there before it handles any window, and a window asked to show in between is never shown:
+        each try is a window of its own, asked once. */
+    bool managesAWindow()
+    {
+        const auto root = DefaultRootWindow (display);
+        bool framed = false;
+
+        for (int attempt = 0; attempt < 20 && ! framed; ++attempt)
+        {
+            const auto probe = XCreateSimpleWindow (display, root, 0, 0, 16, 16, 0, 0, 0);
+            XMapWindow (display, probe);
+            XFlush (display);
+
+            for (int i = 0; i < 10 && ! framed; ++i)
+            {
+                sleepMs (50);
+                Window top = 0, up = 0, *children = nullptr;
+                unsigned count = 0;
+                XWindowAttributes attributes {};
+                framed = XQueryTree (display, probe, &top, &up, &children, &count) != 0 && up != root
+                      && XGetWindowAttributes (display, probe, &attributes) && attributes.map_state == IsViewable;
+
+                if (children != nullptr)
+                    XFree (children);
+            }
+
+            XDestroyWindow (display, probe);
+            XSync (display, False);
+        }
+
+        return framed;
+    }
+
+    /** A mapped top-level client named `title`, looked for up to `seconds` while `program` runs. */
+    Window findWindow (const std::string& title, double seconds, programrun::Background& program)
     {
         for (int tries = 0; tries < seconds * 20.0; ++tries)
         {
             if (const auto w = findIn (DefaultRootWindow (display), title))
                 return w;
 
+            if (! program.running())
+                break;
+
             sleepMs (50);
         }
 
         return 0;
+    }
+
+    /** What the display shows, for a failure's message: the named windows, and whether mapped. */
+    std::string windowNames()
+    {
+        std::string names;
+        listIn (DefaultRootWindow (display), names);
+        return names.empty() ? "no named windows" : names;
     }
 
     /** Asks the window manager, as a pager would, to give the window a size. */
@@ -316,8 +363,36 @@ public:
 
     std::string name;
     Display* display = nullptr;
+    bool managing = false;
 
 private:
+    void listIn (Window parent, std::string& names)
+    {
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned count = 0;
+
+        if (XQueryTree (display, parent, &root, &up, &children, &count) == 0)
+            return;
+
+        for (unsigned i = 0; i < count; ++i)
+        {
+            XTextProperty windowName {};
+            XWindowAttributes attributes {};
+
+            if (XGetWMName (display, children[i], &windowName) && windowName.value != nullptr)
+            {
+                const bool mapped = XGetWindowAttributes (display, children[i], &attributes) && attributes.map_state == IsViewable;
+                names += "'" + std::string ((const char*) windowName.value, windowName.nitems) + "'" + (mapped ? "" : " (unmapped)") + " ";
+                XFree (windowName.value);
+            }
+
+            listIn (children[i], names);
+        }
+
+        if (children != nullptr)
+            XFree (children);
+    }
+
     Window findIn (Window parent, const std::string& title)
     {
         Window root = 0, up = 0, *children = nullptr;
@@ -361,12 +436,13 @@ TEST (StandaloneProgram, TheWindowManagerCannotMakeTheWindowSmallerThanTheFace)
 {
     Desktop desktop;
     ASSERT_NE (desktop.display, nullptr) << "no Xvfb";
-    ASSERT_TRUE (desktop.managed()) << "openbox did not start on " << desktop.name;
+    ASSERT_TRUE (desktop.managing) << "openbox does not manage windows on " << desktop.name;
 
     FreshHome home;
     programrun::Background program (corvane, corvaneArguments(), { { "DISPLAY", desktop.name }, { "HOME", home.path } });
-    const auto window = desktop.findWindow ("Corvane", 30.0);
-    ASSERT_NE (window, 0u) << "no window named Corvane";
+    const auto window = desktop.findWindow ("Corvane", 30.0, program);
+    ASSERT_NE (window, 0u) << "no window named Corvane on " << desktop.name << " (" << desktop.windowNames()
+                           << "); the program: " << program.describe();
     desktop.settledSizeOf (window);
 
     // The window manager is told the smallest window: the face's 720 x 480 and the window's
@@ -403,19 +479,20 @@ TEST (StandaloneProgram, TheWindowManagerCannotMakeTheWindowSmallerThanTheFace)
         EXPECT_EQ (differing, 0u) << "pixels differ from the window at its smallest";
     }
 
-    EXPECT_TRUE (program.running()) << "the program ended";
+    EXPECT_TRUE (program.running()) << "the program ended: " << program.describe();
 }
 
 TEST (StandaloneProgram, KeysReachTheFaceTabAndReturnChooseAGearAndTheTempoIsTappedAndKept)
 {
     Desktop desktop;
     ASSERT_NE (desktop.display, nullptr) << "no Xvfb";
-    ASSERT_TRUE (desktop.managed()) << "openbox did not start on " << desktop.name;
+    ASSERT_TRUE (desktop.managing) << "openbox does not manage windows on " << desktop.name;
 
     FreshHome home;
     programrun::Background program (corvane, corvaneArguments(), { { "DISPLAY", desktop.name }, { "HOME", home.path } });
-    const auto window = desktop.findWindow ("Corvane", 30.0);
-    ASSERT_NE (window, 0u) << "no window named Corvane";
+    const auto window = desktop.findWindow ("Corvane", 30.0, program);
+    ASSERT_NE (window, 0u) << "no window named Corvane on " << desktop.name << " (" << desktop.windowNames()
+                           << "); the program: " << program.describe();
     desktop.settledSizeOf (window);
     XSetInputFocus (desktop.display, window, RevertToParent, CurrentTime);
 

@@ -1,7 +1,5 @@
 #include "FloatWav.h"
 
-#include <cstring>
-
 namespace corvane::render
 {
 
@@ -76,26 +74,20 @@ bool writeFloatWav (OutputFile& out, const juce::AudioBuffer<float>& audio, int 
 
     constexpr int framesPerWrite = 8192;
     std::vector<float> interleaved ((size_t) (framesPerWrite * channels));
+    std::vector<const float*> sides ((size_t) channels);
+
+    using juce::AudioData;
+    using Source = AudioData::NonInterleavedSource<AudioData::Float32, AudioData::NativeEndian>;
+    using Dest = AudioData::InterleavedDest<AudioData::Float32, AudioData::LittleEndian>; // as WAV stores them
 
     for (int start = 0; start < frames; start += framesPerWrite)
     {
         const auto n = std::min (framesPerWrite, frames - start);
 
         for (int ch = 0; ch < channels; ++ch)
-        {
-            const auto* source = audio.getReadPointer (ch, start);
-            for (int i = 0; i < n; ++i)
-                interleaved[(size_t) (i * channels + ch)] = source[i];
-        }
+            sides[(size_t) ch] = audio.getReadPointer (ch, start);
 
-        if constexpr (juce::ByteOrder::isBigEndian()) // WAV samples are little-endian
-            for (auto& sample : interleaved)
-            {
-                juce::uint32 bits;
-                std::memcpy (&bits, &sample, 4);
-                bits = juce::ByteOrder::swap (bits);
-                std::memcpy (&sample, &bits, 4);
-            }
+        AudioData::interleaveSamples (Source { sides.data(), channels }, Dest { interleaved.data(), channels }, n);
 
         if (! out.write (interleaved.data(), (size_t) (n * channels) * sizeof (float), error))
             return false;

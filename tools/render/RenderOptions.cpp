@@ -1,6 +1,8 @@
 #include "RenderOptions.h"
 #include "OutputFile.h"
 
+#include "GearVoicing.h"
+
 namespace corvane::render
 {
 
@@ -208,10 +210,9 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
         if (const auto problem = outputProblem (o.output); problem.isNotEmpty())
             return fail (problem);
 
-    if (o.tempo < lowestTempo || o.tempo > highestTempo)
-        o.warnings.add ("tempo " + juce::String (o.tempo) + " BPM is outside " + juce::String (lowestTempo) + ".."
-                        + juce::String (highestTempo) + ": the tempo-based gears play at "
-                        + juce::String (juce::jlimit (lowestTempo, highestTempo, o.tempo)) + " BPM");
+    if (const auto played = clampTempo (o.tempo); played != o.tempo)
+        o.warnings.add ("tempo " + juce::String (o.tempo) + " BPM is outside " + juce::String (minTempo) + ".."
+                        + juce::String (maxTempo) + ": the tempo-based gears play at " + juce::String (played) + " BPM");
 
     return o;
 }

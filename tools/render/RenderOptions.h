@@ -41,9 +41,6 @@ struct RenderOptions
     juce::StringArray warnings; // what the command line asked for that is not done as asked
 };
 
-/** The tempo range the engine follows; tempos outside it play at the nearest end. */
-constexpr double lowestTempo = 40.0, highestTempo = 300.0;
-
 /** Parses the command line (without the program name). On failure, returns nothing and
     sets `error` to a one-line message naming the problem, or to "help" or "version" when
     the command line asks for those. Checks that the input exists and that the output can be

@@ -149,7 +149,6 @@ bool runRender (const RenderOptions& options, juce::String& error, bool& regular
     const auto output = renderThroughCorvane (input, sampleRate, options);
 
     OutputFile out = options.toStandardOutput ? OutputFile() : OutputFile (options.output);
-    regularFile = out.isRegularFile();
 
     if (! out.open (error) || ! writeFloatWav (out, output, (int) std::lround (sampleRate), error) || ! out.finish (error))
         return false;
