@@ -4,10 +4,9 @@
 // 0..4 are gears "1".."5", 5 is "R".
 #include "EnginePlayer.h"
 #include "Dispatch.h"
+#include "FlushDenormals.h"
 
 #include <benchmark/benchmark.h>
-#include <pmmintrin.h>
-#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -131,8 +130,7 @@ BENCHMARK (fiveVoicesRinging)->MinTime (1.0)
 
 int main (int argc, char** argv)
 {
-    _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
-    _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
+    corvane::flushDenormalsOnThisThread();
 
     {
         corvane::EchoEngine engine;

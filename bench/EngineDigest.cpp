@@ -8,9 +8,7 @@
 //   engine_digest [--narrow] [--save DIR | --compare DIR]
 #include "EchoEngine.h"
 #include "Dispatch.h"
-
-#include <pmmintrin.h>
-#include <xmmintrin.h>
+#include "FlushDenormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,8 +126,7 @@ std::string fileName (const std::string& dir, const std::string& scene)
 
 int main (int argc, char** argv)
 {
-    _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
-    _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
+    corvane::flushDenormalsOnThisThread();
 
     std::string save, compare;
     for (int i = 1; i < argc; ++i)

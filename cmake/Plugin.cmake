@@ -24,7 +24,7 @@ endif()
 
 set (CORVANE_LV2_URI "https://mirrowen.audio/plugins/corvane")
 
-juce_add_module (${PROJECT_SOURCE_DIR}/marl)
+include (cmake/Marl.cmake)
 
 juce_add_plugin (Corvane
     PRODUCT_NAME "Corvane"

@@ -3,7 +3,9 @@
 namespace marl
 {
 
-/** The product settings that the editor base shows, taken from the plug-in build's own identity. */
+/** The product settings that the editor base shows, taken from the plug-in build's own identity.
+    Built outside a plug-in (the library on its own, its tests, a tool), each falls back to the
+    product's constant: the library's tests check the version's against the project's. */
 struct ProductInfo
 {
    #ifdef JucePlugin_Name
@@ -12,8 +14,11 @@ struct ProductInfo
     static constexpr const char* productName = "Corvane";
    #endif
 
-    // The build's version, from the project's own: there is no second copy of it to fall out of step.
+   #ifdef JucePlugin_VersionString
     static constexpr const char* productVersion = JucePlugin_VersionString;
+   #else
+    static constexpr const char* productVersion = "0.1.0";
+   #endif
 
    #ifdef JucePlugin_Manufacturer
     static constexpr const char* makerName = JucePlugin_Manufacturer;

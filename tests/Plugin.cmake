@@ -1,8 +1,7 @@
-# Tests of the plug-in's own code (processor, state, art library, face), linked against the
-# plug-in's shared code so they run exactly what the formats run.
+# Tests of the plug-in's own code (processor, state, face), linked against the plug-in's shared
+# code so they run exactly what the formats run.
 file (GLOB CORVANE_PLUGIN_TEST_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/plugin/*.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/marl/*.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/face/*.cpp)
 
 add_executable (corvane_tests ${CMAKE_CURRENT_SOURCE_DIR}/support/TestMain.cpp ${CORVANE_PLUGIN_TEST_SOURCES})

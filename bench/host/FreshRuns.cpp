@@ -1,9 +1,8 @@
 #include "FreshRuns.h"
 
 #include "BenchReport.h"
+#include "FlushDenormals.h"
 
-#include <pmmintrin.h>
-#include <xmmintrin.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -223,8 +222,7 @@ int measureFreshChild (int argc, char** argv)
     const bool trace = std::strcmp (argv[10], "trace") == 0;
 
     // As a host's audio thread: denormals flushed. Not pinned: the system places it.
-    _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
-    _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
+    corvane::flushDenormalsOnThisThread();
 
     UridMap urids;
     const auto world = role == Role::corvane ? World::bundle (bundle) : World::system ({ BENCH_COPY_BUNDLE });

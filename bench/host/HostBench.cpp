@@ -13,10 +13,9 @@
 // gear is set through a control port "gear" when the bundle has one, else with a patch:Set on
 // its atom input; the tempo reaches every plug-in as a time:Position on its atom input.
 #include "BenchReport.h"
+#include "FlushDenormals.h"
 #include "FreshRuns.h"
 
-#include <pmmintrin.h>
-#include <xmmintrin.h>
 #include <sched.h>
 #include <time.h>
 
@@ -205,8 +204,7 @@ int main (int argc, char** argv)
         return measureFresh (o);
 
     // As a host's audio thread: denormals flushed, one core.
-    _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
-    _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
+    corvane::flushDenormalsOnThisThread();
 
     UridMap urids;
     const auto system = World::system ({ BENCH_COPY_BUNDLE });

@@ -40,7 +40,8 @@ TEST (Dispatch, WideFormsChosenExactlyWhereTheProcessorAndSystemHaveAvx2)
 {
     using namespace corvane;
     EXPECT_EQ (wide::inUse(), processorAndSystemHaveAvx2());
-    EXPECT_STREQ (kernels().name, processorAndSystemHaveAvx2() ? "avx2" : (CORVANE_TEST_CPUID ? "sse2" : "neon64"));
+    // The names are xsimd's own: its neon64 calls itself "arm64+neon".
+    EXPECT_STREQ (kernels().name, processorAndSystemHaveAvx2() ? "avx2" : (CORVANE_TEST_CPUID ? "sse2" : "arm64+neon"));
     EXPECT_EQ (kernels().registerBits, processorAndSystemHaveAvx2() ? 256 : 128);
 }
 

@@ -1,17 +1,12 @@
 // The engine relies on its host to flush denormals; the tests run on the main thread with
-// flush-to-zero and denormals-are-zero set before any test starts, as the plug-in does per block.
-#include <pmmintrin.h>
-#include <xmmintrin.h>
+// denormals flushed to zero before any test starts, as the plug-in does per block.
+#include "FlushDenormals.h"
 
 namespace
 {
 struct FlushDenormals
 {
-    FlushDenormals()
-    {
-        _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
-        _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
-    }
+    FlushDenormals() { corvane::flushDenormalsOnThisThread(); }
 };
 
 const FlushDenormals flushDenormals;

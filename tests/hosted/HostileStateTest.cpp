@@ -5,6 +5,7 @@
 
 #include "HostedPlugins.h"
 #include "HostileText.h"
+#include "TargetProgram.h"
 
 using namespace hosted;
 
@@ -163,7 +164,8 @@ TEST (HostileState, TheStandaloneStartsWhateverItsSettingsHold)
     {
         homes.push_back (homeWithSettings (c.settings));
         programs.push_back (std::make_unique<juce::ChildProcess>());
-        const juce::StringArray command { "/usr/bin/env", "HOME=" + homes.back().getFullPathName(), standalone().getFullPathName() };
+        juce::StringArray command { "/usr/bin/env", "HOME=" + homes.back().getFullPathName() };
+        command.addArray (testsupport::targetProgram (standalone().getFullPathName()));
         ASSERT_TRUE (programs.back()->start (command, 0)) << c.name;
     }
 

@@ -6,6 +6,7 @@
 // that tree instead of a staged one.
 
 #include "PluginLoader.h"
+#include "TargetProgram.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -270,8 +271,9 @@ TEST_F (InstalledTree, HostsScanningTheInstalledFoldersLoadThoseBundles)
 TEST_F (InstalledTree, RenderToolRunsAndWritesItsFile)
 {
     const auto out = juce::File::createTempFile (".wav");
-    const auto result = run ({ usr ("bin/corvane-render").getFullPathName(), "--generate", "impulse", "--gear", "1",
-                               "--tail", "0.2", "-o", out.getFullPathName() });
+    auto command = testsupport::targetProgram (usr ("bin/corvane-render").getFullPathName());
+    command.addArray ({ "--generate", "impulse", "--gear", "1", "--tail", "0.2", "-o", out.getFullPathName() });
+    const auto result = run (command);
     EXPECT_EQ (result.exitCode, 0) << result.text;
     EXPECT_GT (out.getSize(), 48000 * 2 * 4); // 1.2 s of 32-bit float stereo
     out.deleteFile();
@@ -297,7 +299,9 @@ TEST_F (InstalledTree, ManPagesRenderCleanlyAndTheToolsPageDescribesEveryOptionO
     for (const auto* section : { "NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "EXAMPLES" })
         EXPECT_TRUE (text.contains (juce::String ("\n") + section + "\n")) << section;
 
-    const auto help = run ({ usr ("bin/corvane-render").getFullPathName(), "--help" });
+    auto helpCommand = testsupport::targetProgram (usr ("bin/corvane-render").getFullPathName());
+    helpCommand.add ("--help");
+    const auto help = run (helpCommand);
     ASSERT_EQ (help.exitCode, 0);
     std::set<juce::String> options;
     for (const auto& token : juce::StringArray::fromTokens (help.text, " \n[]()|,", ""))

@@ -36,7 +36,7 @@ juce::File vst3Binary (const juce::File& bundle)
    #if JUCE_WINDOWS
     return bundle.getChildFile ("Contents/x86_64-win/Corvane.vst3");
    #else
-    return bundle.getChildFile ("Contents/x86_64-linux/Corvane.so");
+    return bundle.getChildFile ("Contents/" CORVANE_ARCH "-linux/Corvane.so");
    #endif
 }
 

@@ -228,7 +228,12 @@ int runUnderHugeAndNegativeSetUps()
 // longer than 65536 run in pieces, so nothing longer is prepared.
 TEST (HostedVst3, SetUpsForHugeOrNegativeBlocksPrepareWhatThePiecesNeed)
 {
+   #ifdef CORVANE_TARGET_EMULATOR
+    // Under the emulator of a cross build the test program cannot start itself again: it forks.
+    GTEST_FLAG_SET (death_test_style, "fast");
+   #else
     GTEST_FLAG_SET (death_test_style, "threadsafe");
+   #endif
     EXPECT_EXIT (std::_Exit (runUnderHugeAndNegativeSetUps()), ::testing::ExitedWithCode (0), "");
 }
 #endif

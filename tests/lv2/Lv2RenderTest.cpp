@@ -184,7 +184,12 @@ int runUnderTheLargestIntBound()
 // machine's memory.
 TEST (Lv2Host, ABoundOfTheLargestIntIsRunInPieces)
 {
+   #ifdef CORVANE_TARGET_EMULATOR
+    // Under the emulator of a cross build the test program cannot start itself again: it forks.
+    GTEST_FLAG_SET (death_test_style, "fast");
+   #else
     GTEST_FLAG_SET (death_test_style, "threadsafe");
+   #endif
     EXPECT_EXIT (std::_Exit (runUnderTheLargestIntBound()), ::testing::ExitedWithCode (0), "");
 }
 

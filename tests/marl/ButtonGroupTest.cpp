@@ -1,5 +1,6 @@
 #include "CaseNames.h"
 #include "WidgetTestSupport.h"
+#include "TargetProgram.h"
 
 #include <thread>
 
@@ -39,8 +40,9 @@ TEST (ButtonGroup, RadioGroupNumbersStartAt39680InAFreshProcess)
 {
     juce::ChildProcess child;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_also_run_disabled_tests",
-                                                   "--gtest_filter=ButtonGroupProcess.*" }));
+    auto command = testsupport::targetProgram (self);
+    command.addArray ({ "--gtest_also_run_disabled_tests", "--gtest_filter=ButtonGroupProcess.*" });
+    ASSERT_TRUE (child.start (command));
     const auto output = child.readAllProcessOutput();
     EXPECT_EQ (child.getExitCode(), 0u) << output;
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;

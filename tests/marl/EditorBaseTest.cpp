@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestArt.h"
-#include "CorvaneProcessor.h"
-#include "face/CorvaneEditor.h"
+#include "WidgetTestSupport.h"
 
 using marl::Palette;
 using Rect = juce::Rectangle<int>;
@@ -39,7 +38,7 @@ const juce::Colour logoColour { 0xffcc2200 };
 class EditorBaseFixture : public ::testing::Test
 {
 protected:
-    CorvaneProcessor processor;
+    widgettest::Processor processor;
     testart::ResourceTable table;
 
     void addPanel()    { table.addImage ("panel1x_png", testart::solidImage (72, 48, panelColour)); }
@@ -368,10 +367,10 @@ protected:
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     }
 
-    static std::unique_ptr<CorvaneProcessor> processorFor (juce::AudioProcessor::WrapperType type)
+    static std::unique_ptr<widgettest::Processor> processorFor (juce::AudioProcessor::WrapperType type)
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin (type);
-        auto p = std::make_unique<CorvaneProcessor>();
+        auto p = std::make_unique<widgettest::Processor>();
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         return p;
     }
@@ -390,14 +389,14 @@ TEST_F (ControlParameterQuery, WalksUpToTheTaggedControlAndStopsAtTheEditor)
     inner.addAndMakeVisible (innermost);
     editor.addAndMakeVisible (loose);
 
-    auto* blend = dynamic_cast<juce::RangedAudioParameter*> (processor->parameters.getParameter ("blend"));
-    ASSERT_NE (blend, nullptr);
-    marl::tagControlParameter (control, blend);
-    EXPECT_EQ ((int) control.getProperties()[marl::PropertyIds::controlParameterIndex()], blend->getParameterIndex());
+    auto* amount = dynamic_cast<juce::RangedAudioParameter*> (processor->state.getParameter ("amount"));
+    ASSERT_NE (amount, nullptr);
+    marl::tagControlParameter (control, amount);
+    EXPECT_EQ ((int) control.getProperties()[marl::PropertyIds::controlParameterIndex()], amount->getParameterIndex());
 
-    EXPECT_EQ (editor.getControlParameterIndex (innermost), blend->getParameterIndex());
-    EXPECT_EQ (editor.getControlParameterIndex (inner), blend->getParameterIndex());
-    EXPECT_EQ (editor.getControlParameterIndex (control), blend->getParameterIndex());
+    EXPECT_EQ (editor.getControlParameterIndex (innermost), amount->getParameterIndex());
+    EXPECT_EQ (editor.getControlParameterIndex (inner), amount->getParameterIndex());
+    EXPECT_EQ (editor.getControlParameterIndex (control), amount->getParameterIndex());
     EXPECT_EQ (editor.getControlParameterIndex (loose), -1);
 
     // The editor itself is never examined, even when tagged.
@@ -432,7 +431,7 @@ TEST_F (ControlParameterQuery, OnlyTheAaxWrapperGetsAnAnswer)
 
 TEST (TagControlParameter, OnlyExistingParametersWithAnIndexTag)
 {
-    CorvaneProcessor processor;
+    widgettest::Processor processor;
     juce::Component c;
     marl::tagControlParameter (c, nullptr);
     EXPECT_FALSE (c.getProperties().contains (marl::PropertyIds::controlParameterIndex()));
@@ -441,7 +440,7 @@ TEST (TagControlParameter, OnlyExistingParametersWithAnIndexTag)
     marl::tagControlParameter (c, &unattached);
     EXPECT_FALSE (c.getProperties().contains (marl::PropertyIds::controlParameterIndex())) << "index -1";
 
-    auto* mode = dynamic_cast<juce::RangedAudioParameter*> (processor.parameters.getParameter ("mode"));
+    auto* mode = dynamic_cast<juce::RangedAudioParameter*> (processor.state.getParameter ("mode"));
     marl::tagControlParameter (c, mode);
     EXPECT_EQ (c.getProperties()[marl::PropertyIds::controlParameterIndex()], juce::var (mode->getParameterIndex()));
 }
@@ -452,32 +451,6 @@ TEST (RadioGroupIds, CountUpFromOneProcessWideStart)
     const int second = marl::nextRadioGroupId();
     EXPECT_GE (first, 39680);
     EXPECT_EQ (second, first + 1);
-}
-
-//==============================================================================
-TEST (CorvaneEditor, IsTheProcessorsEditorOnTheEditorBase)
-{
-    CorvaneProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    auto* base = dynamic_cast<marl::EditorBase*> (editor.get());
-    ASSERT_NE (base, nullptr);
-    EXPECT_GE (editor->getWidth(), 720);
-    EXPECT_LE (editor->getWidth(), 1080);
-    EXPECT_NEAR (editor->getWidth() * 480, editor->getHeight() * 720, 720) << "design aspect, rounded";
-    EXPECT_TRUE (editor->getLocalBounds().contains (base->faceBounds()));
-
-    editor->setSize (1200, 480);
-    EXPECT_EQ (base->faceBounds(), Rect (240, 0, 720, 480));
-}
-
-TEST (CorvaneEditor, ResourceTableCarriesTheFamilyDefaults)
-{
-    const auto source = CorvaneEditor::artSource();
-    EXPECT_GE (source.count, 2);
-    auto store = marl::ArtStore::fromSource (source);
-    ASSERT_FALSE (store->documents.documents.empty());
-    EXPECT_EQ (store->documents.frames ("lamp", 0), 3);
-    EXPECT_EQ (store->documents.glyphsOrder ({}), "0123456789.-+% ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 }
 
 //==============================================================================

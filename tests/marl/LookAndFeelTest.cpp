@@ -2,7 +2,7 @@
 
 #include "CaseNames.h"
 #include "TestArt.h"
-#include "CorvaneProcessor.h"
+#include "WidgetTestSupport.h"
 
 using marl::Palette;
 
@@ -393,7 +393,7 @@ TEST (ToggleFallback, DrawsButtonBackgroundAndTextInPalette)
 class MenusInEditor : public ::testing::Test
 {
 protected:
-    CorvaneProcessor processor;
+    widgettest::Processor processor;
     PlainEditor editor { processor };
     marl::LookAndFeel look;
     juce::Component holder;

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "TestArt.h"
-#include "face/CorvaneEditor.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-// The decoder must give exactly the pixels JUCE's own decoding gives (as ARGB), for the product's
-// pictures and for PNG files made here to use every row filter, both channel counts and data
-// split over several chunks; files it does not take itself must come out as JUCE decodes them.
+// The decoder must give exactly the pixels JUCE's own decoding gives (as ARGB), for PNG files made
+// here to use every row filter, both channel counts and data split over several chunks; files it
+// does not take itself must come out as JUCE decodes them. (The product's own pictures: the face's
+// tests.)
 
 namespace
 {
@@ -152,54 +152,6 @@ juce::Image decodedByJuce (const void* data, size_t size)
     return image.isValid() ? image.convertedToFormat (juce::Image::ARGB) : image;
 }
 
-/** Both invalid, or the same size and the same bytes in every pixel. */
-::testing::AssertionResult samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (! a.isValid() || ! b.isValid())
-        return a.isValid() == b.isValid() ? ::testing::AssertionSuccess()
-                                          : ::testing::AssertionFailure() << "one picture is empty";
-
-    if (a.getBounds() != b.getBounds() || a.getFormat() != juce::Image::ARGB || b.getFormat() != juce::Image::ARGB)
-        return ::testing::AssertionFailure() << "size or format differs";
-
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) a.getWidth() * 4) != 0)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
-                    return ::testing::AssertionFailure() << "first difference at " << x << ", " << y;
-
-    return ::testing::AssertionSuccess();
-}
-}
-
-TEST (PictureDecoder, ProductPicturesDecodeAsJuceDecodesThem)
-{
-    const auto source = CorvaneEditor::artSource();
-    int pictures = 0;
-
-    for (int i = 0; i < source.count; ++i)
-    {
-        const juce::String name (source.names[i]);
-
-        if (! name.endsWith ("_png"))
-            continue;
-
-        SCOPED_TRACE (name);
-        int size = 0;
-        const char* data = source.getResource (source.names[i], size);
-        const auto decoded = marl::decodePicture (data, (size_t) size);
-        const auto reference = juce::ImageFileFormat::loadFrom (data, (size_t) size);
-
-        ASSERT_TRUE (decoded.isValid());
-        EXPECT_EQ (decoded.getFormat(), juce::Image::ARGB);
-        EXPECT_EQ (marl::isOpaque (decoded), ! reference.hasAlphaChannel());
-        EXPECT_TRUE (samePixels (decoded, reference.convertedToFormat (juce::Image::ARGB)));
-        ++pictures;
-    }
-
-    EXPECT_EQ (pictures, 30);
 }
 
 TEST (PictureDecoder, EveryFilterChannelCountAndChunkSplitDecodesAsJuceDoes)
@@ -240,7 +192,7 @@ TEST (PictureDecoder, EveryFilterChannelCountAndChunkSplitDecodesAsJuceDoes)
         const auto decoded = marl::decodePicture (png.data(), png.size());
         ASSERT_TRUE (decoded.isValid());
         EXPECT_EQ (marl::isOpaque (decoded), c.channels == 3);
-        EXPECT_TRUE (samePixels (decoded, decodedByJuce (png.data(), png.size())));
+        EXPECT_TRUE (testart::samePixels (decoded, decodedByJuce (png.data(), png.size())));
     }
 }
 
@@ -294,7 +246,7 @@ TEST (PictureDecoder, OtherKindsOfFileComeOutAsJuceDecodesThem)
         ASSERT_TRUE (reference.isValid());
         EXPECT_EQ (decoded.getFormat(), juce::Image::ARGB);
         EXPECT_EQ (marl::isOpaque (decoded), ! reference.hasAlphaChannel());
-        EXPECT_TRUE (samePixels (decoded, reference.convertedToFormat (juce::Image::ARGB)));
+        EXPECT_TRUE (testart::samePixels (decoded, reference.convertedToFormat (juce::Image::ARGB)));
     }
 }
 
@@ -355,12 +307,12 @@ TEST (PictureMemory, ALargePictureBehavesAsAnOrdinaryImage)
         g.fillEllipse (300.0f, 200.0f, 1500.0f, 900.0f);
     }
 
-    EXPECT_TRUE (samePixels (large, ordinary));
+    EXPECT_TRUE (testart::samePixels (large, ordinary));
 
     // A copy is a picture of its own.
     auto copy = large.createCopy();
     copy.setPixelAt (5, 5, juce::Colours::green);
-    EXPECT_TRUE (samePixels (large, ordinary));
+    EXPECT_TRUE (testart::samePixels (large, ordinary));
     EXPECT_EQ (copy.getPixelAt (5, 5), juce::Colours::green);
 
     // Drawn somewhere, and converted, it gives what the ordinary image gives.
@@ -372,7 +324,7 @@ TEST (PictureMemory, ALargePictureBehavesAsAnOrdinaryImage)
         return canvas;
     };
 
-    EXPECT_TRUE (samePixels (drawnFrom (large), drawnFrom (ordinary)));
+    EXPECT_TRUE (testart::samePixels (drawnFrom (large), drawnFrom (ordinary)));
     EXPECT_EQ (large.convertedToFormat (juce::Image::RGB).getPixelAt (1000, 700),
                ordinary.convertedToFormat (juce::Image::RGB).getPixelAt (1000, 700));
     EXPECT_TRUE (marl::newPicture (3, 2).isValid());

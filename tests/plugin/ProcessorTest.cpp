@@ -13,6 +13,34 @@
  #include <xmmintrin.h>
 #endif
 
+// The thread's floating-point mode, where denormals are flushed or not: MXCSR on x86-64 without its
+// sticky exception flags (any inexact result sets one), FPCR on 64-bit ARM.
+#if JUCE_USE_SSE_INTRINSICS || defined (__aarch64__)
+ #define CORVANE_TEST_FLOATING_POINT_MODE 1
+namespace
+{
+juce::uint64 floatingPointMode()
+{
+   #if JUCE_USE_SSE_INTRINSICS
+    return _mm_getcsr() & ~0x3fu;
+   #else
+    juce::uint64 fpcr;
+    asm volatile ("mrs %0, fpcr" : "=r" (fpcr));
+    return fpcr;
+   #endif
+}
+
+void setFloatingPointMode (juce::uint64 mode)
+{
+   #if JUCE_USE_SSE_INTRINSICS
+    _mm_setcsr ((unsigned int) mode);
+   #else
+    asm volatile ("msr fpcr, %0" : : "r" (mode));
+   #endif
+}
+} // namespace
+#endif
+
 namespace
 {
 /** A host transport at a fixed tempo (or one that reports no tempo). */
@@ -432,17 +460,17 @@ TEST (Processor, NoHeapAllocationWhileProcessing)
     EXPECT_EQ (allocations, 0u);
 }
 
-#if JUCE_USE_SSE_INTRINSICS
+#if CORVANE_TEST_FLOATING_POINT_MODE
 TEST (Processor, FlushesDenormalsAndLeavesTheHostsFloatingPointModeAsItWas)
 {
     // Whether or not the host flushes denormals itself, none come out of the engine, and the
     // thread's mode is the host's again after each block.
-    const auto hostMode = _mm_getcsr();
+    const auto hostMode = floatingPointMode();
     for (const bool hostFlushes : { false, true })
     {
         SCOPED_TRACE (hostFlushes ? "host flushes" : "host does not flush");
         juce::FloatVectorOperations::disableDenormalisedNumberSupport (hostFlushes);
-        const auto before = _mm_getcsr();
+        const auto before = floatingPointMode();
 
         Host host;
         host.set ("gear", 1.0f);
@@ -453,7 +481,7 @@ TEST (Processor, FlushesDenormalsAndLeavesTheHostsFloatingPointModeAsItWas)
                 tiny.setSample (ch, i, (i % 2 == 0 ? 1.0f : -1.0f) * 1.0e-39f);
 
         const auto out = host.run (tiny);
-        EXPECT_EQ (_mm_getcsr(), before);
+        EXPECT_EQ (floatingPointMode(), before);
 
         int denormals = 0;
         for (int ch = 0; ch < 2; ++ch)
@@ -461,6 +489,6 @@ TEST (Processor, FlushesDenormalsAndLeavesTheHostsFloatingPointModeAsItWas)
                 denormals += std::fpclassify (out.getSample (ch, i)) == FP_SUBNORMAL ? 1 : 0;
         EXPECT_EQ (denormals, 0);
     }
-    _mm_setcsr (hostMode);
+    setFloatingPointMode (hostMode);
 }
 #endif

@@ -8,6 +8,7 @@
 
 #include "FloatWav.h"
 #include "Renderer.h"
+#include "TargetProgram.h"
 #include "TestSignals.h"
 
 #if ! JUCE_WINDOWS
@@ -28,7 +29,7 @@ struct RunResult
 
 RunResult runTool (const juce::StringArray& args)
 {
-    juce::StringArray command { CORVANE_RENDER_PATH };
+    auto command = testsupport::targetProgram (CORVANE_RENDER_PATH);
     command.addArray (args);
 
     juce::ChildProcess process;
@@ -46,7 +47,7 @@ RunResult runTool (const juce::StringArray& args)
 // What the tool writes on standard output alone, as bytes (its standard error is dropped).
 juce::MemoryBlock standardOutputOf (const juce::StringArray& args)
 {
-    juce::StringArray command { CORVANE_RENDER_PATH };
+    auto command = testsupport::targetProgram (CORVANE_RENDER_PATH);
     command.addArray (args);
 
     juce::ChildProcess process;
@@ -561,7 +562,8 @@ TEST (RenderTool, WriteErrorsNameTheReason)
     {
         SCOPED_TRACE (c.output);
         auto command = c.prefix;
-        command.addArray ({ c.tool, "--generate", "impulse", "-o", c.output });
+        command.addArray (testsupport::targetProgram (c.tool));
+        command.addArray ({ "--generate", "impulse", "-o", c.output });
         juce::ChildProcess process;
         ASSERT_TRUE (process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
         const auto said = process.readAllProcessOutput();

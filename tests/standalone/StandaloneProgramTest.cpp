@@ -3,6 +3,7 @@
 
 #include "ProgramRun.h"
 #include "QuietXErrors.h"
+#include "TargetProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,19 @@
 
 namespace
 {
-const std::string corvane = CORVANE_STANDALONE_PATH;
+// The built program, started through the emulator in a cross build (TargetProgram.h).
+const auto corvaneCommand = testsupport::targetProgram (CORVANE_STANDALONE_PATH);
+const std::string corvane = corvaneCommand[0].toStdString();
+
+/** The arguments after `corvane` that run the built program with these. */
+std::vector<std::string> corvaneArguments (const std::vector<std::string>& arguments = {})
+{
+    std::vector<std::string> all;
+    for (int i = 1; i < corvaneCommand.size(); ++i)
+        all.push_back (corvaneCommand[i].toStdString());
+    all.insert (all.end(), arguments.begin(), arguments.end());
+    return all;
+}
 
 /** A folder of its own for HOME, so that no run reads or writes the user's settings. */
 struct FreshHome
@@ -64,7 +77,7 @@ TEST (StandaloneProgram, HelpAndVersionPrintAndEndWithoutADisplay)
     {
         SCOPED_TRACE (c.arguments.front());
         // No display at all: a program that tried to open a window could not.
-        const auto result = programrun::run (corvane, c.arguments, { { "DISPLAY", std::nullopt }, { "HOME", home.path } }, 20.0);
+        const auto result = programrun::run (corvane, corvaneArguments (c.arguments), { { "DISPLAY", std::nullopt }, { "HOME", home.path } }, 20.0);
         ASSERT_TRUE (result.exitCode.has_value()) << "signal " << result.signal;
         EXPECT_EQ (*result.exitCode, c.exitCode);
         const auto& text = c.onErr ? result.err : result.out;
@@ -82,7 +95,7 @@ TEST (StandaloneProgram, TheManPageDescribesEveryOptionAndKeyOfItsHelp)
     ASSERT_EQ (page.exitCode, std::optional<int> (0)) << page.err;
     EXPECT_EQ (page.err, "") << "groff's warnings";
 
-    const auto help = programrun::run (corvane, { "--help" }, { { "DISPLAY", std::nullopt } }, 20.0);
+    const auto help = programrun::run (corvane, corvaneArguments ({ "--help" }), { { "DISPLAY", std::nullopt } }, 20.0);
     ASSERT_EQ (help.exitCode, std::optional<int> (0));
 
     // Each option, and the first word of each key's line, as they stand in --help.
@@ -130,7 +143,7 @@ TEST (StandaloneProgram, WithoutADisplayItSaysSoAndExits1)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto result = programrun::run (corvane, {}, { { "DISPLAY", c.display }, { "HOME", home.path } }, 30.0);
+        const auto result = programrun::run (corvane, corvaneArguments(), { { "DISPLAY", c.display }, { "HOME", home.path } }, 30.0);
         ASSERT_TRUE (result.exitCode.has_value()) << "ended by signal " << result.signal << " (or still running)";
         EXPECT_EQ (*result.exitCode, 1);
         EXPECT_TRUE (contains (result.err, "needs an X display")) << result.err;
@@ -426,7 +439,7 @@ TEST (StandaloneProgram, TheWindowManagerCannotMakeTheWindowSmallerThanTheFace)
     ASSERT_TRUE (desktop.managing) << "openbox does not manage windows on " << desktop.name;
 
     FreshHome home;
-    programrun::Background program (corvane, {}, { { "DISPLAY", desktop.name }, { "HOME", home.path } });
+    programrun::Background program (corvane, corvaneArguments(), { { "DISPLAY", desktop.name }, { "HOME", home.path } });
     const auto window = desktop.findWindow ("Corvane", 30.0, program);
     ASSERT_NE (window, 0u) << "no window named Corvane on " << desktop.name << " (" << desktop.windowNames()
                            << "); the program: " << program.describe();
@@ -476,7 +489,7 @@ TEST (StandaloneProgram, KeysReachTheFaceTabAndReturnChooseAGearAndTheTempoIsTap
     ASSERT_TRUE (desktop.managing) << "openbox does not manage windows on " << desktop.name;
 
     FreshHome home;
-    programrun::Background program (corvane, {}, { { "DISPLAY", desktop.name }, { "HOME", home.path } });
+    programrun::Background program (corvane, corvaneArguments(), { { "DISPLAY", desktop.name }, { "HOME", home.path } });
     const auto window = desktop.findWindow ("Corvane", 30.0, program);
     ASSERT_NE (window, 0u) << "no window named Corvane on " << desktop.name << " (" << desktop.windowNames()
                            << "); the program: " << program.describe();

@@ -3,16 +3,39 @@
 // Art tables built in memory for tests: pictures drawn with juce::Image and encoded as PNG,
 // description documents as text, handed to the library through an ArtSource like the binary data.
 
+#include <gtest/gtest.h>
 #include <marl/marl.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
 namespace testart
 {
+
+/** Both invalid, or the same size and the same bytes in every pixel. */
+inline ::testing::AssertionResult samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid())
+        return a.isValid() == b.isValid() ? ::testing::AssertionSuccess()
+                                          : ::testing::AssertionFailure() << "one picture is empty";
+
+    if (a.getBounds() != b.getBounds() || a.getFormat() != juce::Image::ARGB || b.getFormat() != juce::Image::ARGB)
+        return ::testing::AssertionFailure() << "size or format differs";
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) a.getWidth() * 4) != 0)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
+                    return ::testing::AssertionFailure() << "first difference at " << x << ", " << y;
+
+    return ::testing::AssertionSuccess();
+}
 
 inline juce::MemoryBlock encodePng (const juce::Image& image)
 {
