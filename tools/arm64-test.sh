@@ -24,5 +24,5 @@ cmake --build "$build" -j"$jobs" --target engine_tests engine_digest marl_tests 
 
 # One test per processor at a time: under the emulator the tests take three times as long as the
 # build machine's, and each runs alone in a program of its own. The Debian package is not made for
-# the target here.
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$build" --output-on-failure -j"$jobs" -E '^debian_package$'
+# the target here. The state fuzzers and the Standalone program tests run on the build machine only.
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$build" --output-on-failure -j"$jobs" -E '^debian_package$|^StateFuzz\.|^corvane_standalone_tests_NOT_BUILT$'
