@@ -75,7 +75,7 @@ void EchoEngine::prepare (double newSampleRate, int chunk)
 void EchoEngine::reset() noexcept
 {
     for (auto& voice : voices)
-        voice.active = false;
+        voice.silence();
 
     currentVoice = -1;
     follower.setTempo (clampTempo (bpm));
@@ -100,13 +100,13 @@ void EchoEngine::startVoice (int g) noexcept
     if (inputRing.empty())
         return; // not prepared
 
-    if (currentVoice >= 0 && voices[(std::size_t) currentVoice].active)
+    if (currentVoice >= 0 && voices[(std::size_t) currentVoice].isActive())
         voices[(std::size_t) currentVoice].release (sampleCounter);
 
     int slot = -1;
     for (int i = 0; i < numVoices; ++i)
     {
-        if (! voices[(std::size_t) i].active)
+        if (! voices[(std::size_t) i].isActive())
         {
             slot = i;
             break;
@@ -123,7 +123,7 @@ void EchoEngine::startVoice (int g) noexcept
             if (i == currentVoice)
                 continue;
             const auto& v = voices[(std::size_t) i];
-            const int64_t key = v.hardFadeCount >= 0 ? v.hardFadeCount - fadingBias : v.startSample;
+            const int64_t key = v.isFadingOut() ? v.fadeOutLeft() - fadingBias : v.startedAt();
             if (slot < 0 || key < bestKey)
             {
                 bestKey = key;
@@ -142,9 +142,9 @@ void EchoEngine::startVoice (int g) noexcept
         for (int i = 0; i < numVoices; ++i)
         {
             const auto& v = voices[(std::size_t) i];
-            if (i == slot || v.hardFadeCount >= 0)
+            if (i == slot || v.isFadingOut())
                 continue;
-            if (oldest < 0 || v.startSample < voices[(std::size_t) oldest].startSample)
+            if (oldest < 0 || v.startedAt() < voices[(std::size_t) oldest].startedAt())
                 oldest = i;
         }
         if (oldest >= 0)
@@ -156,7 +156,7 @@ int EchoEngine::activeVoiceCount() const noexcept
 {
     int count = 0;
     for (const auto& voice : voices)
-        count += voice.active ? 1 : 0;
+        count += voice.isActive() ? 1 : 0;
     return count;
 }
 
@@ -195,14 +195,14 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
     else
     {
         const auto& current = voices[(std::size_t) currentVoice];
-        if (current.gearIndex == g)
+        if (current.gear() == g)
         {
             if (g != settled.gear)
             {
                 settled.delay = delaySamplesFor (g, tempo, sampleRate);
                 settled.gear = g;
             }
-            const int d = current.delaySamples;
+            const int d = current.delay();
             if (std::abs (settled.delay - d) > 0.01 * d)
                 startVoice (g);
         }
@@ -254,7 +254,7 @@ void EchoEngine::processChunk (float* left, float* right, int inCh, int k) noexc
     bool first = true;
     for (auto& voice : voices)
     {
-        if (! voice.active)
+        if (! voice.isActive())
             continue;
         const int ran = voice.processRun (n0, k, envelopes, sumL, sumR, first ? &envelopeSteps : nullptr, first);
         if (first && ran < k)

@@ -11,6 +11,8 @@
 namespace corvane
 {
 
+namespace test { struct VoiceOracle; }
+
 /** What every voice reads from the engine that owns it: the input history and the shared sizes. */
 struct VoiceContext
 {
@@ -62,8 +64,30 @@ public:
     /** The voice's output fades out over `samples` samples, and then the voice frees its slot. */
     void fadeOut (int samples) noexcept { hardFadeCount = samples; }
 
+    /** The voice stops at once, without a fade, and frees its slot. */
+    void silence() noexcept { active = false; }
+
     std::size_t memoryBytes() const noexcept;
 
+    /** Whether the voice holds a slot: from its start until it rings out or fades out. */
+    bool isActive() const noexcept { return active; }
+    /** The gear it was started for (engine gear index 0..5). */
+    int gear() const noexcept { return gearIndex; }
+    /** Its delay in samples, from the gear and the tempo it was started with. */
+    int delay() const noexcept { return delaySamples; }
+    /** Whether it is the reverse gear's, read through the pitch shifters. */
+    bool isPitched() const noexcept { return pitched; }
+    /** The sample it started at. */
+    int64_t startedAt() const noexcept { return startSample; }
+    /** The sample it stops taking input from, or `never` while it is the current voice. */
+    int64_t releasedAt() const noexcept { return releaseSample; }
+    /** Whether it is fading out (see fadeOut), and how many samples of that fade are left. */
+    bool isFadingOut() const noexcept { return hardFadeCount >= 0; }
+    int fadeOutLeft() const noexcept { return hardFadeCount; }
+    /** The left (0) or right (1) line's pitch shifter; only a pitched voice sets them up. */
+    const PitchShifter& shifter (int side) const noexcept { return shifters[side]; }
+
+private:
     bool active = false;
     int gearIndex = 0;
     int delaySamples = 1;
@@ -82,7 +106,6 @@ public:
     PitchShifter shifters[2];
     std::vector<float> lines[2];
 
-private:
     enum Path { monoLoop, crossCoupled, crossCoupledPitched, blurredMidSide };
 
     /** Ring and line positions of one sample, advanced together. */
@@ -130,6 +153,10 @@ private:
     // The run, stage by stage over pieces of samples, for each instruction set
     // (kernels/VoiceRun.h).
     template <class A> friend struct VoiceRun;
+
+    // The same run one sample at a time, which the runs are tested against
+    // (tests/engine/VoiceOracle.h): it steps the voice's own state as they do.
+    friend struct test::VoiceOracle;
 
     const VoiceContext* context = nullptr;
     int shifterReach = 0; // a pitched voice's: how much nearer than the delay its shifters read

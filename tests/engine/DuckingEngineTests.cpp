@@ -28,7 +28,7 @@ struct EchoWindow
 std::vector<float> echoUnderVoice (int gear, bool voiced, EchoWindow& window, int length)
 {
     auto engine = makeEngine (sr, gear, slowBpm, true);
-    const int delay = engine->voice (engine->currentVoiceSlot()).delaySamples;
+    const int delay = engine->voice (engine->currentVoiceSlot()).delay();
     const int burstAt = (int) (0.1 * sr);
     std::vector<float> input ((size_t) length, 0.0f);
     addBurst (input, burstAt, (int) (0.06 * sr), 300.0, 0.5, sr);

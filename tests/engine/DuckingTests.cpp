@@ -21,7 +21,7 @@ double echoEnergy (int gear, float envelope)
     ring[2000] = 1.0f;
 
     double e = 0.0;
-    for (int64_t n = 0; n < 2000 + 2 * voice->delaySamples; ++n)
+    for (int64_t n = 0; n < 2000 + 2 * voice->delay(); ++n)
     {
         float l = 0.0f, r = 0.0f;
         voiceSample (*voice, context, n, envelope, l, r);

@@ -26,7 +26,7 @@ TEST (ReverseGear, EachRepeatRisesThreeQuartersOfASemitoneAndSwapsSides)
         const double bpm = 120.0;
         auto engine = makeEngine (sr, reverseGear, bpm, true);
         const int beat = (int) std::lround (60.0 / bpm * sr);
-        ASSERT_EQ (engine->voice (0).delaySamples, beat);
+        ASSERT_EQ (engine->voice (0).delay(), beat);
 
         const double hz = 440.0;
         const int from = (int) (0.1 * sr), length = (int) (0.2 * sr);
@@ -78,14 +78,15 @@ TEST (ReverseGear, GrainSizesFollowTheSampleRate)
         EXPECT_EQ (engine->voiceSizes().matchStride, c.stride);
 
         const auto& voice = engine->voice (engine->currentVoiceSlot());
-        ASSERT_TRUE (voice.pitched);
-        for (const auto& s : voice.shifters)
+        ASSERT_TRUE (voice.isPitched());
+        for (int side = 0; side < 2; ++side)
         {
+            const auto& s = voice.shifter (side);
             EXPECT_EQ (s.grain, c.grain);
             EXPECT_EQ (s.search, c.search);
             EXPECT_EQ (s.match, c.match);
             EXPECT_EQ (s.stride, c.stride);
-            EXPECT_DOUBLE_EQ (s.centreOffset, voice.delaySamples + c.grain * s.rate * 0.5);
+            EXPECT_DOUBLE_EQ (s.centreOffset, voice.delay() + c.grain * s.rate * 0.5);
         }
     }
 }
@@ -97,8 +98,9 @@ TEST (ReverseGear, NewVoiceHeadsWaitAtTheCentreOffsetUntilTheLineHoldsSound)
     std::vector<float> silence ((size_t) (0.6 * sr), 0.0f);
     render (*engine, silence);
     const auto& voice = engine->voice (engine->currentVoiceSlot());
-    for (const auto& s : voice.shifters)
+    for (int side = 0; side < 2; ++side)
     {
+        const auto& s = voice.shifter (side);
         EXPECT_EQ (s.headOffset[0], s.centreOffset);
         EXPECT_EQ (s.headOffset[1], s.centreOffset);
     }
@@ -116,9 +118,10 @@ TEST (ReverseGear, GearsWithoutPitchNeverTouchTheirShifters)
         addBurst (input, 2000, 20000, 300.0, 0.5, sr);
         render (*engine, input);
         const auto& voice = engine->voice (engine->currentVoiceSlot());
-        EXPECT_FALSE (voice.pitched);
-        for (const auto& s : voice.shifters)
+        EXPECT_FALSE (voice.isPitched());
+        for (int side = 0; side < 2; ++side)
         {
+            const auto& s = voice.shifter (side);
             EXPECT_EQ (s.rate, untouched.rate);
             EXPECT_EQ (s.grain, untouched.grain);
             EXPECT_EQ (s.headOffset[0], untouched.headOffset[0]);
@@ -147,14 +150,14 @@ TEST (ReverseGear, ReleasedVoiceRetiresAfterTheExtraSearchAndGrainOfSilence)
 
         int64_t processed = 0;
         float one = 0.0f, oneRight = 0.0f;
-        while (voice.active && processed < 4 * (int64_t) sr)
+        while (voice.isActive() && processed < 4 * (int64_t) sr)
         {
             engine->process (&one, &oneRight, 1, 1);
             ++processed;
         }
 
-        EXPECT_EQ (voice.releaseSample, released);
-        const int64_t unpitchedWait = 64 + voice.delaySamples;
+        EXPECT_EQ (voice.releasedAt(), released);
+        const int64_t unpitchedWait = 64 + voice.delay();
         const int64_t expected = engine->voiceSizes().fadeLength + 1 + unpitchedWait + engine->voiceSizes().searchLength + engine->voiceSizes().grainLength + 1;
         EXPECT_EQ (processed, expected);
     }

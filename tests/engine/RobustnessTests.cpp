@@ -174,7 +174,7 @@ TEST (Robustness, AfterAHugeBurstTheEchoesOfAPhraseAreDuckedAsWithout)
             in.tone (phraseAt, (int) (2.0 * sr), 440.0, 0.1f, sr);
             Rig rig (s);
             const auto out = rig.run (in, 512, 1);
-            const int delay = rig.engine->voice (rig.engine->currentVoiceSlot()).delaySamples;
+            const int delay = rig.engine->voice (rig.engine->currentVoiceSlot()).delay();
             return rms (out.left, phraseAt + delay + (int) (0.1 * sr), phraseAt + (int) (2.0 * sr));
         };
         const double alone = phraseEchoRms (0.0f);

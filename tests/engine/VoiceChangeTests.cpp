@@ -143,7 +143,7 @@ TEST (VoiceChange, ReleasedVoiceFreesItsSlotOnceSilent)
     in.noise (0, 4800, 0.5f);
     rig.run (in, 512, 2, [&] (int start) { if (start >= 9600) rig.engine->setGear (0); });
     EXPECT_EQ (rig.engine->activeVoiceCount(), 1);
-    EXPECT_EQ (rig.engine->voice (rig.engine->currentVoiceSlot()).gearIndex, 0);
+    EXPECT_EQ (rig.engine->voice (rig.engine->currentVoiceSlot()).gear(), 0);
 }
 
 TEST (VoiceChange, ResetSilencesEverything)

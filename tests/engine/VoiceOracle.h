@@ -19,8 +19,19 @@ inline int wrapped (int64_t i, int size)
     return r < 0 ? r + size : r;
 }
 
-/** One sample at absolute index n with follower envelope e: adds the voice's output to the sums. */
+/** The voice's friend in the tests: it reads and steps the voice's private state directly. */
+struct VoiceOracle
+{
+    /** One sample at absolute index n with follower envelope e: adds the voice's output to the sums. */
+    static void sample (EchoVoice& v, const VoiceContext& ctx, int64_t n, float e, float& sumLeft, float& sumRight);
+};
+
 inline void voiceSample (EchoVoice& v, const VoiceContext& ctx, int64_t n, float e, float& sumLeft, float& sumRight)
+{
+    VoiceOracle::sample (v, ctx, n, e, sumLeft, sumRight);
+}
+
+inline void VoiceOracle::sample (EchoVoice& v, const VoiceContext& ctx, int64_t n, float e, float& sumLeft, float& sumRight)
 {
     if (! v.active)
         return;

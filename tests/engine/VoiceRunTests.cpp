@@ -35,7 +35,7 @@ void expectChunksGiveTheSameAsSampleBySample (const Case& c)
     b->start (c.gear, c.bpm, begin);
 
     // Loud noise phrases (gear 5 saturates), released a few periods in, hard faded later.
-    const int64_t period = a->delaySamples;
+    const int64_t period = a->delay();
     const int64_t releaseAt = begin + std::max<int64_t> ((int64_t) sr, 3 * period);
     const int64_t fadeAt = releaseAt + std::max<int64_t> ((int64_t) (1.5 * sr), 3 * period);
     const int64_t end = fadeAt + (int64_t) (0.1 * sr);
@@ -70,7 +70,7 @@ void expectChunksGiveTheSameAsSampleBySample (const Case& c)
         std::vector<float> al ((size_t) chunk, 0.0f), ar ((size_t) chunk, 0.0f), bl ((size_t) chunk, before), br ((size_t) chunk, before);
         for (int j = 0; j < chunk; ++j)
             voiceSample (*a, bench.context, n0 + j, envelope[(size_t) j], al[(size_t) j], ar[(size_t) j]);
-        const int ran = b->active ? b->processRun (n0, chunk, envelope.data(), bl.data(), br.data(), nullptr, startSums) : 0;
+        const int ran = b->isActive() ? b->processRun (n0, chunk, envelope.data(), bl.data(), br.data(), nullptr, startSums) : 0;
 
         for (int j = 0; j < chunk; ++j)
         {
@@ -89,8 +89,8 @@ void expectChunksGiveTheSameAsSampleBySample (const Case& c)
     }
     EXPECT_GT (loudest, 0.01);
     EXPECT_EQ (differing, 0);
-    EXPECT_FALSE (a->active);
-    EXPECT_FALSE (b->active);
+    EXPECT_FALSE (a->isActive());
+    EXPECT_FALSE (b->isActive());
 }
 } // namespace
 
