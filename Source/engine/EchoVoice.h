@@ -79,9 +79,10 @@ public:
     bool isPitched() const noexcept { return pitched; }
     /** The sample it started at. */
     int64_t startedAt() const noexcept { return startSample; }
-    /** The sample it stops taking input from, or `never` while it is the current voice. */
+    /** The sample it stops taking input from (see release), or `never` until it is released. */
     int64_t releasedAt() const noexcept { return releaseSample; }
-    /** Whether it is fading out (see fadeOut), and how many samples of that fade are left. */
+    /** Whether it is fading out (see fadeOut), and how many samples of that fade are left
+        (-1 when it is not). */
     bool isFadingOut() const noexcept { return hardFadeCount >= 0; }
     int fadeOutLeft() const noexcept { return hardFadeCount; }
     /** The left (0) or right (1) line's pitch shifter; only a pitched voice sets them up. */
