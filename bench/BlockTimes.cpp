@@ -3,13 +3,19 @@
 // A block that takes many times the median is where a host at small buffers drops out.
 //
 //   engine_block_times [--gears LIST] [--blocks LIST] [--rates LIST] [--seconds S] [--engines N]
+//                      [--repeats N] [--slowest K]
 //
 // With --engines N, N engines are started together and each block runs all of them (as N
 // instances of the plug-in would), so that work they do at the same moments adds up.
+// The engine does the same work in the same block every time the same line is played from the
+// same start, so the whole run is made --repeats times (5 unless given) and each block's time is
+// the fastest of its runs: what the block itself costs, without the interrupts, preemptions and
+// cache upsets that the machine put into one run or another. --slowest K lists the K slowest
+// blocks (their index and the sample they start at).
 #include "EchoEngine.h"
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,12 +60,11 @@ std::vector<float> sungLine (double sr, double seconds)
     return s;
 }
 
-/** This thread's processor time: what the blocks cost, without the time other programs took. */
-double cpuMicroseconds()
+/** A monotonic clock read cheaply (no system call), so that the reading adds little to a block. */
+double microseconds()
 {
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return 1.0e6 * (double) t.tv_sec + 1.0e-3 * (double) t.tv_nsec;
+    using namespace std::chrono;
+    return 1.0e-3 * (double) duration_cast<nanoseconds> (steady_clock::now().time_since_epoch()).count();
 }
 
 double percentile (std::vector<double>& sorted, double p)
@@ -67,13 +72,54 @@ double percentile (std::vector<double>& sorted, double p)
     const auto i = (size_t) std::min<double> ((double) sorted.size() - 1.0, std::floor (p * (double) sorted.size()));
     return sorted[i];
 }
+
+/** Each block's time over one run of `count` blocks of the line, after 4 s to let the repeats
+    build up, through fresh engines. */
+std::vector<double> timeBlocks (const std::vector<float>& input, int gear, int rate, int block, int engines, int count)
+{
+    std::vector<std::unique_ptr<corvane::EchoEngine>> all;
+    for (int e = 0; e < engines; ++e)
+    {
+        all.push_back (std::make_unique<corvane::EchoEngine>());
+        all.back()->setGear (gear - 1);
+        all.back()->prepare (rate, block);
+    }
+
+    std::vector<float> left ((size_t) block), right ((size_t) block);
+    size_t position = 0;
+    const auto play = [&] (corvane::EchoEngine& engine) {
+        std::memcpy (left.data(), input.data() + position, sizeof (float) * (size_t) block);
+        std::memcpy (right.data(), input.data() + position, sizeof (float) * (size_t) block);
+        engine.process (left.data(), right.data(), 2, block);
+    };
+    const auto next = [&] {
+        position += (size_t) block;
+        if (position + (size_t) block > input.size())
+            position = 0;
+    };
+
+    for (int b = 0; b < (int) (4.0 * rate) / block; ++b, next())
+        for (auto& engine : all)
+            play (*engine);
+
+    std::vector<double> times ((size_t) count);
+    for (int b = 0; b < count; ++b, next())
+    {
+        const double begin = microseconds();
+        for (auto& engine : all)
+            play (*engine);
+        const double end = microseconds();
+        times[(size_t) b] = end - begin;
+    }
+    return times;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     std::vector<int> gears { 6 }, blocks { 32, 64 }, rates { 48000, 96000 };
     double seconds = 30.0;
-    int engines = 1;
+    int engines = 1, repeats = 5, slowest = 0;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         if (std::strcmp (argv[i], "--gears") == 0) gears = listOf (argv[i + 1]);
@@ -81,6 +127,8 @@ int main (int argc, char** argv)
         else if (std::strcmp (argv[i], "--rates") == 0) rates = listOf (argv[i + 1]);
         else if (std::strcmp (argv[i], "--seconds") == 0) seconds = std::atof (argv[i + 1]);
         else if (std::strcmp (argv[i], "--engines") == 0) engines = std::max (1, std::atoi (argv[i + 1]));
+        else if (std::strcmp (argv[i], "--repeats") == 0) repeats = std::max (1, std::atoi (argv[i + 1]));
+        else if (std::strcmp (argv[i], "--slowest") == 0) slowest = std::max (0, std::atoi (argv[i + 1]));
     }
 
     std::printf ("%-5s %7s %6s %8s %9s %10s %10s %10s %10s %9s\n", "gear", "rate", "block", "engines", "mean us", "median us",
@@ -91,40 +139,24 @@ int main (int argc, char** argv)
         for (const int gear : gears)
             for (const int block : blocks)
             {
-                std::vector<std::unique_ptr<corvane::EchoEngine>> all;
-                for (int e = 0; e < engines; ++e)
+                const int count = (int) (seconds * rate) / block;
+                std::vector<double> times ((size_t) count, 1.0e300);
+                for (int run = 0; run < repeats; ++run)
                 {
-                    all.push_back (std::make_unique<corvane::EchoEngine>());
-                    all.back()->setGear (gear - 1);
-                    all.back()->prepare (rate, block);
+                    const auto once = timeBlocks (input, gear, rate, block, engines, count);
+                    for (size_t b = 0; b < times.size(); ++b)
+                        times[b] = std::min (times[b], once[b]);
                 }
 
-                std::vector<float> left ((size_t) block), right ((size_t) block);
-                size_t position = 0;
-                const auto play = [&] (corvane::EchoEngine& engine) {
-                    std::memcpy (left.data(), input.data() + position, sizeof (float) * (size_t) block);
-                    std::memcpy (right.data(), input.data() + position, sizeof (float) * (size_t) block);
-                    engine.process (left.data(), right.data(), 2, block);
-                };
-                const auto next = [&] {
-                    position += (size_t) block;
-                    if (position + (size_t) block > input.size())
-                        position = 0;
-                };
-
-                for (int b = 0; b < (int) (4.0 * rate) / block; ++b, next())
-                    for (auto& engine : all)
-                        play (*engine);
-
-                const int count = (int) (seconds * rate) / block;
-                std::vector<double> times ((size_t) count);
-                for (int b = 0; b < count; ++b, next())
+                if (slowest > 0)
                 {
-                    const double begin = cpuMicroseconds();
-                    for (auto& engine : all)
-                        play (*engine);
-                    const double end = cpuMicroseconds();
-                    times[(size_t) b] = end - begin;
+                    std::vector<int> order ((size_t) count);
+                    for (int b = 0; b < count; ++b)
+                        order[(size_t) b] = b;
+                    std::sort (order.begin(), order.end(), [&] (int a, int b) { return times[(size_t) a] > times[(size_t) b]; });
+                    for (int i = 0; i < std::min (slowest, count); ++i)
+                        std::printf ("  slow block %d (sample %lld): %.2f us\n", order[(size_t) i],
+                                     (long long) ((int64_t) order[(size_t) i] * block), times[(size_t) order[(size_t) i]]);
                 }
 
                 std::sort (times.begin(), times.end());

@@ -4,6 +4,7 @@
 // "xRealTime" is seconds of audio processed per second of CPU time on one core.
 #include "EnginePlayer.h"
 #include "PitchShifter.h"
+#include "SearchOracle.h"
 #include "VoiceFollower.h"
 
 #include <benchmark/benchmark.h>
@@ -83,7 +84,7 @@ void reseedSearch (benchmark::State& state)
         if (fast)
             rig.shifter.reseedHead (0, rig.view, n);
         else
-            rig.shifter.reseedHeadPlain (0, rig.view, n);
+            corvane::test::plainReseed (rig.shifter, 0, rig.view, n);
         benchmark::DoNotOptimize (rig.shifter.headOffset[0]);
         n += 97;
         if (n > 140000)

@@ -43,7 +43,7 @@ struct Kernels
     void (*shifterReadRuns) (PitchShifter& left, const LineView& leftLine, float* leftOut,
                              PitchShifter& right, const LineView& rightLine, float* rightOut, int64_t n0, int count) noexcept;
     void (*reseed) (PitchShifter& shifter, int k, const LineView& line, int64_t n) noexcept;
-    void (*searchAhead) (PitchShifter& shifter, const LineView& line, int64_t next, int64_t written) noexcept;
+    void (*searchAhead) (PitchShifter& shifter, const LineView& line, int64_t next, int64_t written, bool second) noexcept;
 
     /** EchoVoice::processRun. */
     int (*voiceRun) (EchoVoice& voice, int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,

@@ -113,15 +113,13 @@ EchoVoice::Cursor EchoVoice::cursorAt (int64_t n) const noexcept
 
 void EchoVoice::readShifters (int64_t first, int m) noexcept
 {
-    constexpr int staggered = 48;
     const auto& ctx = *context;
     const LineView leftLine { lines[0].data(), ctx.lineSize, startSample }, rightLine { lines[1].data(), ctx.lineSize, startSample };
     PitchShifter::readRuns (shifters[0], leftLine, shifted[0].data(), shifters[1], rightLine, shifted[1].data(), first, m);
 
-    // The lines hold the samples before `first`. The right shifter's searches begin a little later
-    // than the left's (as if less were written), so that the two do not begin in the same block.
-    shifters[0].searchAhead (leftLine, first + m, first - 1);
-    shifters[1].searchAhead (rightLine, first + m, first - 1 - staggered);
+    // The lines hold the samples before `first`.
+    shifters[0].searchAhead (leftLine, first + m, first - 1, false);
+    shifters[1].searchAhead (rightLine, first + m, first - 1, true);
 }
 
 int EchoVoice::processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,

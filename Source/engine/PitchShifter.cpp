@@ -12,7 +12,7 @@ void GrainWindows::prepare (int grainLength)
     grain = grainLength < 2 ? 2 : (grainLength & ~1);
     re.assign ((size_t) grain + 1, 0.0);
     im.assign ((size_t) grain + 1, 0.0);
-    pairs.assign (2 * ((size_t) grain + 1), 0.0);
+    pairs.assign (4 * ((size_t) grain + 1), 0.0);
 
     HannPhasor phasor;
     phasor.reset (0, grain);
@@ -26,8 +26,12 @@ void GrainWindows::prepare (int grainLength)
     {
         // As the reads form them: 0.5 - 0.5 re.
         const int q = (p + grain / 2) % grain;
-        pairs[2 * (size_t) p] = 0.5 - 0.5 * re[(size_t) p];
-        pairs[2 * (size_t) p + 1] = 0.5 - 0.5 * re[(size_t) q];
+        const double here = 0.5 - 0.5 * re[(size_t) p], halfAhead = 0.5 - 0.5 * re[(size_t) q];
+        for (size_t twice = 0; twice < 4; twice += 2)
+        {
+            pairs[4 * (size_t) p + twice] = here;
+            pairs[4 * (size_t) p + twice + 1] = halfAhead;
+        }
     }
 }
 
@@ -58,6 +62,11 @@ void PitchShifter::setup (double semitones, int delaySamples, int grainLength, i
     search = searchLength < 0 ? 0 : searchLength;
     match = matchLength < 1 ? 1 : matchLength;
     stride = matchStride < 1 ? 1 : matchStride;
+
+    // The strided reference in half the scratch, the candidates' samples in all of it.
+    match = std::min (match, stride * (scratchCapacity / 2));
+    const int taps = (match + stride - 1) / stride;
+    search = std::min (search, stride * (scratchCapacity - taps) + stride - 1);
     distancePenalty = 0.05;
     centreOffset = grain * rate * 0.5 + delaySamples;
     headOffset[0] = headOffset[1] = centreOffset;
@@ -67,7 +76,6 @@ void PitchShifter::setup (double semitones, int delaySamples, int grainLength, i
     window[1].reset (headPhase[1], grain);
     nextSample[0] = nextSample[1] = -1;
     pending = {};
-    lastReseed = -1;
 }
 
 // Places head k's read position for sample n from its grain start: P = n - (offset - phase * rate).

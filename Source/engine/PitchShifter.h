@@ -54,14 +54,16 @@ struct GrainWindows
 
     int grain = 0;
     std::vector<double> re, im;  // the phasor at phases 0 .. grain
-    std::vector<double> pairs;   // at 2 p: the window at phase p and at phase (p + grain / 2) mod grain
+    std::vector<double> pairs;   // at 4 p: the window at phase p and at phase (p + grain / 2) mod grain, twice
+                                 // (a register of four heads, a voice's two shifters', loads them at once)
 };
 
 /** Two-head granular pitch shifter reading a voice's delay line (the reverse gear). */
 class PitchShifter
 {
 public:
-    /** Sets the shifter up for a voice with the given repeat period and the engine's grain sizes. */
+    /** Sets the shifter up for a voice with the given repeat period and the engine's grain sizes
+        (a match window or search span too long for the scratch at that stride is cut to fit). */
     void setup (double semitones, int delaySamples, int grainLength, int searchLength, int matchLength, int matchStride) noexcept;
 
     /** Output at absolute sample n; advances both heads by one sample. */
@@ -76,15 +78,13 @@ public:
 
     /** Works out the share of the next reseed's search that falls on the samples read so far: call
         after reading up to (not including) `next`, with the line written as far as `written`. The
-        search then lands as a small last step instead of all at once, with the same result. */
-    void searchAhead (const LineView& line, int64_t next, int64_t written) noexcept;
+        search then lands as a small last step instead of all at once, with the same result. The
+        `second` of a voice's two shifters takes its steps between the first's, so that the two
+        do not add up in one block. */
+    void searchAhead (const LineView& line, int64_t next, int64_t written, bool second) noexcept;
 
     /** Picks a new start offset for head k and restarts its grain. */
     void reseedHead (int k, const LineView& line, int64_t n) noexcept;
-
-    /** The same choice as reseedHead, computed sample by sample straight from the description of
-        the search. Slow; kept as the reference the fast search is checked against. */
-    void reseedHeadPlain (int k, const LineView& line, int64_t n) noexcept;
 
     /** The windows of this grain length, shared by the voices of an engine; null: the phasors step
         them. */
@@ -105,7 +105,9 @@ public:
     static constexpr double silentEnergy = 1.0e-12;
     static constexpr double energyFloor = 1.0e-20;
 
-    /** Room for the decimated search stretch and match window; larger searches use the plain form. */
+    /** Room for the strided candidates and reference of a search. The engine's sizes take at most
+        about 590 of it at any sample rate (the stride grows with the rate); setup cuts larger
+        ones asked for directly to fit. */
     static constexpr int scratchCapacity = 1024;
 
 private:
@@ -121,8 +123,19 @@ private:
     /** The coarse candidates' distance penalties for the present centre, weight and sizes. */
     void fillPenalties() noexcept;
     void gather (const LineView& line, int64_t first, int step, int count, float* out) const noexcept;
+    /** gather from line slot `slot` on, for samples all at or after the voice's start. */
+    void gatherLive (const LineView& line, int slot, int step, int count, float* out) const noexcept;
     double fineScore (const LineView& line, int64_t candidateStart, int64_t referenceStart, double inverseRootE) const noexcept;
-    void fineScores (const LineView& line, int64_t firstStart, int64_t referenceStart, double inverseRootE, double (&out)[3]) const noexcept;
+
+    /** Whether the three candidates whose match windows start at firstStart, firstStart - 1 and
+        firstStart - 2, and the reference, all lie after the voice's start and clear of the line's
+        end, so that their fine sums can run side by side. */
+    bool fineSideBySide (const LineView& line, int64_t firstStart, int64_t referenceStart) const noexcept;
+    /** The three fine sums (correlation c and energy q of each candidate) taken on over the samples
+        from .. to - 1 of the match window, side by side (each in its own order, so each is
+        fineScore's bit for bit). */
+    void fineSums (const LineView& line, int64_t firstStart, int64_t referenceStart, int from, int to,
+                   double (&c)[3], double (&q)[3]) const noexcept;
     /** The head's new offset from the fine scores around the best coarse candidate u0. */
     static double peakOffset (double u0, const double (&s)[3], double phi) noexcept;
 
@@ -162,15 +175,26 @@ private:
         int search = 0, stride = 0, match = 0;
 
         // Where it stands.
-        bool plain = false, silent = false;
+        bool measured = false, silent = false;
         int64_t r = 0, lo = 0, bestU = 0;
         double phi = 0.0, q = 0.0, inverseRootE = 0.0, bestScore = 0.0;
+        int coarseSteps = 0, matchTaps = 0; // candidates u = lo + a stride, a = 0 .. coarseSteps; taps i = 0, stride, ... below match
         int next = 0;        // the next coarse candidate
+        int gathered = 0;    // candidates[gathered ..] hold their line samples
+        int64_t base = 0;    // where candidates[0] is read: x(base), x(base + stride), ...
+        int baseSlot = 0;    // the line slot of base (base mod the line's size)
+        int fineDone = 0;    // samples of the match window in the fine sums so far
+        bool fineWhole = false; // the fine scores were taken one candidate at a time, in `fine`
+        double fineC[3] {}, fineQ[3] {}, fine[3] {};
         bool chosen = false; // the offset is worked out
         double offset = 0.0;
         int64_t reach = 0;   // the latest line sample it reads
+
+        // How it is spread: `steps` steps over `window` samples from sample `begun` on; `taken`
+        // of them are done, and the next is due at sample `nextDue`.
+        int steps = 1, taken = 0;
+        int64_t window = 1, begun = 0, nextDue = 0;
     } pending;
-    int64_t lastReseed = -1; // the sample of the last reseed
 };
 
 } // namespace corvane

@@ -25,11 +25,14 @@ void PitchShifter::gather (const LineView& line, int64_t first, int step, int co
     for (; m < count && position < line.startSample; ++m, position += step)
         out[m] = 0.0f;
 
-    if (m == count)
-        return;
+    if (m < count)
+        gatherLive (line, wrapSlot (position, line.size), step, count - m, out + m);
+}
 
+void PitchShifter::gatherLive (const LineView& line, int slot, int step, int count, float* out) const noexcept
+{
     const int size = line.size;
-    int slot = wrapSlot (position, size);
+    int m = 0;
 
     // Up to the line's end in one loop without a test per sample (the common case: all of it).
     const int before = std::min (count - m, (size - 1 - slot) / step + 1);
@@ -78,41 +81,33 @@ double PitchShifter::fineScore (const LineView& line, int64_t candidateStart, in
     return c / std::sqrt (q) * inverseRootE / std::sqrt ((double) stride);
 }
 
-// The unstrided scores of the three candidates whose match windows start at firstStart,
-// firstStart - 1 and firstStart - 2. Where all of them and the reference lie after the voice's
-// start and clear of the line's end, the three sums run side by side (each in its own order, so
-// each is fineScore's bit for bit); otherwise one at a time.
-void PitchShifter::fineScores (const LineView& line, int64_t firstStart, int64_t referenceStart,
-                               double inverseRootE, double (&out)[3]) const noexcept
+bool PitchShifter::fineSideBySide (const LineView& line, int64_t firstStart, int64_t referenceStart) const noexcept
 {
     const int size = line.size;
     const int64_t lowest = firstStart - 2;
-    const int lowestSlot = wrapSlot (lowest, size), referenceSlot = wrapSlot (referenceStart, size);
-    const bool plain = lowest < line.startSample || referenceStart < line.startSample
-                    || lowestSlot + 2 + match > size || referenceSlot + match > size;
-    if (plain)
-    {
-        for (int m = 0; m < 3; ++m)
-            out[m] = fineScore (line, firstStart - m, referenceStart, inverseRootE);
-        return;
-    }
+    return lowest >= line.startSample && referenceStart >= line.startSample
+        && wrapSlot (lowest, size) + 2 + match <= size && wrapSlot (referenceStart, size) + match <= size;
+}
 
-    const float* const reference = line.samples + referenceSlot;
-    const float* const candidate = line.samples + lowestSlot + 2; // candidate m starts at candidate - m
-    double c[3] { 0.0, 0.0, 0.0 }, q[3] { energyFloor, energyFloor, energyFloor };
-    for (int i = 0; i < match; ++i)
+void PitchShifter::fineSums (const LineView& line, int64_t firstStart, int64_t referenceStart, int from, int to,
+                             double (&c)[3], double (&q)[3]) const noexcept
+{
+    const int size = line.size;
+    const float* const reference = line.samples + wrapSlot (referenceStart, size);
+    const float* const candidate = line.samples + wrapSlot (firstStart - 2, size) + 2; // candidate m starts at candidate - m
+    double c0 = c[0], c1 = c[1], c2 = c[2], q0 = q[0], q1 = q[1], q2 = q[2];
+    for (int i = from; i < to; ++i)
     {
         const double y = (double) reference[i];
-        for (int m = 0; m < 3; ++m)
-        {
-            const double x = (double) candidate[i - m];
-            c[m] += x * y;
-            q[m] += x * x;
-        }
+        const double x0 = (double) candidate[i], x1 = (double) candidate[i - 1], x2 = (double) candidate[i - 2];
+        c0 += x0 * y;
+        q0 += x0 * x0;
+        c1 += x1 * y;
+        q1 += x1 * x1;
+        c2 += x2 * y;
+        q2 += x2 * x2;
     }
-
-    for (int m = 0; m < 3; ++m)
-        out[m] = c[m] / std::sqrt (q[m]) * inverseRootE / std::sqrt ((double) stride);
+    c[0] = c0, c[1] = c1, c[2] = c2, q[0] = q0, q[1] = q1, q[2] = q2;
 }
 
 double PitchShifter::peakOffset (double u0, const double (&s)[3], double phi) noexcept
@@ -158,72 +153,9 @@ void PitchShifter::reseedHead (int k, const LineView& line, int64_t n) noexcept
     kernels().reseed (*this, k, line, n);
 }
 
-void PitchShifter::searchAhead (const LineView& line, int64_t next, int64_t written) noexcept
+void PitchShifter::searchAhead (const LineView& line, int64_t next, int64_t written, bool second) noexcept
 {
-    kernels().searchAhead (*this, line, next, written);
-}
-
-void PitchShifter::reseedHeadPlain (int k, const LineView& line, int64_t n) noexcept
-{
-    const int j = 1 - k;
-    const double otherPosition = (double) n - (headOffset[j] - headPhase[j] * rate);
-    const double whole = std::floor (otherPosition);
-    const int64_t r = (int64_t) whole;
-    const double phi = otherPosition - whole;
-
-    double energy = 0.0;
-    for (int i = 0; i < match; i += stride)
-        energy += (double) line.at (r + i) * line.at (r + i);
-
-    if (energy <= silentEnergy)
-    {
-        headOffset[k] = centreOffset;
-        headPhase[k] = 0;
-        return;
-    }
-
-    const double e = centreOffset;
-    const double half = search * 0.5;
-    const int64_t lo = (int64_t) std::floor (e - half);
-    const int64_t hi = lo + search;
-    const double norm = half > 1.0 ? half : 1.0;
-
-    int64_t bestU = lo;
-    double bestScore = -1.0e300;
-    for (int64_t u = lo; u <= hi; u += stride)
-    {
-        double c = 0.0, q = energyFloor;
-        for (int i = 0; i < match; i += stride)
-        {
-            const double x = line.at (n - u + i);
-            c += x * line.at (r + i);
-            q += x * x;
-        }
-        const double score = c / std::sqrt (q) / std::sqrt (energy) - std::abs ((double) u - e) * distancePenalty / norm;
-        if (score > bestScore)
-        {
-            bestScore = score;
-            bestU = u;
-        }
-    }
-
-    double s[3];
-    for (int m = 0; m < 3; ++m)
-    {
-        const int64_t u = bestU - 1 + m;
-        double c = 0.0, q = energyFloor;
-        for (int i = 0; i < match; ++i)
-        {
-            const double x = line.at (n - u + i);
-            c += x * line.at (r + i);
-            q += x * x;
-        }
-        s[m] = c / std::sqrt (q) * (1.0 / std::sqrt (energy)) / std::sqrt ((double) stride)
-               - std::abs ((double) u - e) * distancePenalty / norm;
-    }
-
-    headOffset[k] = peakOffset ((double) bestU, s, phi);
-    headPhase[k] = 0;
+    kernels().searchAhead (*this, line, next, written, second);
 }
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "PitchShifter.h"
 #include "Dispatch.h"
+#include "SearchOracle.h"
 #include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 using namespace corvane;
 using namespace corvanetest;
+using corvane::test::plainReseed;
 
 namespace
 {
@@ -238,7 +240,7 @@ TEST (PitchShifter, FastSearchPicksTheSameOffsetsAsThePlainSearch)
                         const wide::ScopedAllow width (false);
                         narrow.reseedHead (k, line.view, n);
                     }
-                    plain.reseedHeadPlain (k, line.view, n);
+                    plainReseed (plain, k, line.view, n);
                     ++compared;
                     // The 256-bit sums (where the processor has them) are the 128-bit ones bit for bit.
                     EXPECT_EQ (fast.headOffset[k], narrow.headOffset[k]) << "n " << n << " head " << k;
@@ -252,6 +254,55 @@ TEST (PitchShifter, FastSearchPicksTheSameOffsetsAsThePlainSearch)
             line.step (sig.x (n));
         }
         EXPECT_GT (compared, 40);
+        EXPECT_EQ (differing, 0);
+    }
+}
+
+TEST (PitchShifter, TheEnginesSearchSizesAreNeverCut)
+{
+    // The stride grows with the rate, so the strided search fits the scratch at any rate; the
+    // worst cases sit where the stride rounds down (just below 1.5 and 2.5 times 22050 Hz).
+    for (double sr : { 1000.0, 8000.0, 22050.0, 33074.0, 44100.0, 48000.0, 55124.0, 96000.0, 192000.0, 384000.0, 1.0e6, 1.0e7 })
+    {
+        SCOPED_TRACE (sr);
+        const auto sizes = grainSizesFor (sr);
+        PitchShifter s;
+        s.setup (0.75, (int) sr, sizes.grain, sizes.search, sizes.match, sizes.stride);
+        EXPECT_EQ (s.search, sizes.search);
+        EXPECT_EQ (s.match, sizes.match);
+    }
+}
+
+TEST (PitchShifter, SearchesTooLongForTheScratchAreCutAndStillMatchThePlainSearch)
+{
+    struct Case { int search, match, stride; };
+    for (const Case c : { Case { 5000, 4000, 1 }, Case { 3000, 300, 1 }, Case { 20000, 9000, 3 } })
+    {
+        SCOPED_TRACE (testing::Message() << "search " << c.search << ", match " << c.match << ", stride " << c.stride);
+        const double sr = 48000.0;
+        const int delay = 24000;
+        ShiftedLine line (sr, delay, lineSizeFor (sr), 500);
+        line.shifter.setup (0.75, delay, 3840, c.search, c.match, c.stride);
+        const auto& s = line.shifter;
+        const int taps = (s.match + s.stride - 1) / s.stride;
+        EXPECT_LE (taps, PitchShifter::scratchCapacity / 2);
+        EXPECT_LE (s.search / s.stride + taps, PitchShifter::scratchCapacity);
+        EXPECT_LT (s.search + s.match, c.search + c.match);
+
+        int differing = 0, compared = 0;
+        for (int64_t n = line.n; n < 500 + delay + (int64_t) (0.5 * sr); ++n)
+        {
+            if (n > 500 + delay && (n - 500) % 997 == 0)
+            {
+                PitchShifter fast = line.shifter, plain = line.shifter;
+                fast.reseedHead (0, line.view, n);
+                plainReseed (plain, 0, line.view, n);
+                differing += fast.headOffset[0] != plain.headOffset[0] ? 1 : 0;
+                ++compared;
+            }
+            line.step (voicedAt (n, sr));
+        }
+        EXPECT_GT (compared, 10);
         EXPECT_EQ (differing, 0);
     }
 }
@@ -290,7 +341,7 @@ TEST (PitchShifter, SearchFollowsANewSetupOfTheSameShifter)
             fast.distancePenalty = change.weight;
             PitchShifter plain = fast;
             fast.reseedHead (1, line.view, n);
-            plain.reseedHeadPlain (1, line.view, n);
+            plainReseed (plain, 1, line.view, n);
             differing += fast.headOffset[1] != plain.headOffset[1] ? 1 : 0;
         }
         EXPECT_EQ (differing, 0);
@@ -307,7 +358,7 @@ float referenceRead (PitchShifter& s, const LineView& line, int64_t n)
     for (int k = 0; k < 2; ++k)
     {
         if (s.headPhase[k] >= s.grain)
-            s.reseedHeadPlain (k, line, n);
+            plainReseed (s, k, line, n);
         const double p = (double) n - (s.headOffset[k] - s.headPhase[k] * s.rate);
         const int64_t i = (int64_t) std::floor (p);
         const double t = p - std::floor (p);

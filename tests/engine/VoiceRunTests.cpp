@@ -104,7 +104,7 @@ TEST (VoiceRun, ChunksGiveTheSameAsSampleBySample)
     // The reverse gear's grains, searches and reads over block lengths that do and do not divide
     // them, from short blocks (a search spread over many) to long ones (several in one), at the
     // slowest and fastest tempi and low and high rates.
-    for (int chunk : { 32, 64, 517, 4096 })
+    for (int chunk : { 1, 7, 32, 64, 517, 4096 })
         cases.push_back ({ 5, 48000.0, 120.0, chunk });
     for (double sr : { 8000.0, 44100.0, 96000.0 })
         for (double bpm : { 40.0, 300.0 })

@@ -197,72 +197,120 @@ struct ShifterRun
         using V = Heads;
         constexpr int per = headsPerRegister;
         PitchShifter* const shifter[2] { &left, &right };
+        // A register of one field of the heads r * per .. r * per + per - 1, put together in
+        // registers (one loaded from values just stored one by one would wait for the stores).
         const auto lanesOf = [&] (auto value, int r) {
-            alignas (32) double v[per];
-            for (int i = 0; i < per; ++i)
-            {
-                const int head = r * per + i;
-                v[i] = value (*shifter[head / 2], head % 2);
-            }
-            return V::load_aligned (v);
+            const auto of = [&] (int i) { return value (*shifter[(r * per + i) / 2], (r * per + i) % 2); };
+            if constexpr (per == 4)
+                return V { of (0), of (1), of (2), of (3) };
+            else
+                return V { of (0), of (1) };
         };
 
-        V re[registers], im[registers], stepRe[registers], stepIm[registers], fractions[registers], rates[registers];
+        V fractions[registers], rates[registers];
         for (int r = 0; r < registers; ++r)
         {
-            re[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].re; }, r);
-            im[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].im; }, r);
-            stepRe[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].stepRe; }, r);
-            stepIm[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].stepIm; }, r);
             fractions[r] = lanesOf ([] (PitchShifter& s, int k) { return s.readFraction[k]; }, r);
             rates[r] = lanesOf ([] (PitchShifter& s, int) { return s.rate; }, r);
         }
 
-        const float* head[4] { leftTaps[0], leftTaps[1], rightTaps[0], rightTaps[1] };
+        // Each head's first tap, held apart (not in an array the loop writes) so that they stay in
+        // registers.
+        const float *head0 = leftTaps[0], *head1 = leftTaps[1], *head2 = rightTaps[0], *head3 = rightTaps[1];
         using Steps = xsimd::batch<int64_t, A>;
 
-        // The stretch sample by sample, the four heads under the windows that windows (w) gives;
-        // the fractions and read addresses step on.
+        // The stretch sample by sample, the four heads under the windows that windows (w, i) gives
+        // for sample i; the fractions and read addresses step on. The loop works on copies of its
+        // own of what it steps (not reached through references), so that they stay in registers.
         const auto readAll = [&] (auto&& windows) {
-            for (int i = 0; i < stretch; ++i)
-            {
-                V w[registers];
-                windows (w);
+            V fraction[registers];
+            for (int r = 0; r < registers; ++r)
+                fraction[r] = fractions[r];
+            const float *h0 = head0, *h1 = head1, *h2 = head2, *h3 = head3;
+            float* const outLeft = leftOut;
+            float* const outRight = rightOut;
+            const int count = stretch;
 
-                V products[registers];
+            // One sample: each head's read under its window, in `products`.
+            const auto sample = [&] (int i, V (&products)[registers]) {
+                V w[registers];
+                windows (w, i);
+
                 alignas (32) int64_t steps[4];
+                const float* const head[4] { h0, h1, h2, h3 };
                 for (int r = 0; r < registers; ++r)
                 {
                     V a, b, c, d;
                     taps (head + r * per, a, b, c, d);
-                    const V y = interpolate (a, b, c, d, fractions[r]);
+                    const V y = interpolate (a, b, c, d, fraction[r]);
 
-                    const V stepped = fractions[r] + rates[r];
+                    const V stepped = fraction[r] + rates[r];
                     const auto carry = stepped >= V (1.0);
-                    fractions[r] = xsimd::select (carry, stepped - V (1.0), stepped);
+                    fraction[r] = xsimd::select (carry, stepped - V (1.0), stepped);
                     // A carried lane's mask is all ones, -1 as an integer: that head steps two samples.
                     const V carryBits = xsimd::bitwise_cast (carry);
                     (Steps (1) - xsimd::bitwise_cast<Steps> (carryBits)).store_aligned (steps + r * per);
                     products[r] = y * w[r];
                 }
+                h0 += steps[0];
+                h1 += steps[1];
+                h2 += steps[2];
+                h3 += steps[3];
+            };
 
-                // Each shifter's two heads summed: lanes 0 + 1 and 2 + 3.
+            // Each shifter's two heads summed (left head 0 + left head 1, right head 0 + right
+            // head 1), two samples at a time: sums holds left i, left i + 1, right i, right i + 1.
+            const auto store = [&] (int i, const double (&sums)[4]) {
+                outLeft[i] = (float) sums[0];
+                outLeft[i + 1] = (float) sums[1];
+                outRight[i] = (float) sums[2];
+                outRight[i + 1] = (float) sums[3];
+            };
+            int i = 0;
+            for (; i + 2 <= count; i += 2)
+            {
+                V first[registers], second[registers];
+                sample (i, first);
+                sample (i + 1, second);
                 alignas (32) double sums[4];
                 if constexpr (registers == 2)
                 {
-                    sums[0] = xsimd::hadd (products[0]);
-                    sums[2] = xsimd::hadd (products[1]);
+                    sums[0] = xsimd::hadd (first[0]);
+                    sums[1] = xsimd::hadd (second[0]);
+                    sums[2] = xsimd::hadd (first[1]);
+                    sums[3] = xsimd::hadd (second[1]);
                 }
                 else
                 {
-                    const V pairs = products[0] + xsimd::swizzle (products[0], xsimd::batch_constant<xsimd::batch<uint64_t, A>, 1, 0, 3, 2> {});
-                    pairs.store_aligned (sums);
+                    // Lanes 0 + 1 and 2 + 3 of each sample; the first's in lanes 0 and 2, the
+                    // second's in lanes 1 and 3.
+                    const auto swapped = xsimd::batch_constant<xsimd::batch<uint64_t, A>, 1, 0, 3, 2> {};
+                    const V a = first[0] + xsimd::swizzle (first[0], swapped);
+                    const V b = second[0] + xsimd::swizzle (second[0], swapped);
+                    xsimd::select (xsimd::batch_bool_constant<V, true, false, true, false> {}, a, b).store_aligned (sums);
                 }
-                for (int h = 0; h < 4; ++h)
-                    head[h] += steps[h];
-                leftOut[i] = (float) sums[0];
-                rightOut[i] = (float) sums[2];
+                store (i, sums);
             }
+            if (i < count)
+            {
+                V only[registers];
+                sample (i, only);
+                if constexpr (registers == 2)
+                {
+                    outLeft[i] = (float) xsimd::hadd (only[0]);
+                    outRight[i] = (float) xsimd::hadd (only[1]);
+                }
+                else
+                {
+                    alignas (32) double sums[4];
+                    (only[0] + xsimd::swizzle (only[0], xsimd::batch_constant<xsimd::batch<uint64_t, A>, 1, 0, 3, 2> {})).store_aligned (sums);
+                    outLeft[i] = (float) sums[0];
+                    outRight[i] = (float) sums[2];
+                }
+            }
+            for (int r = 0; r < registers; ++r)
+                fractions[r] = fraction[r];
+            head0 = h0, head1 = h1, head2 = h2, head3 = h3;
         };
 
         // The windows from the table of a grain's windows where every head's phasor started at its
@@ -280,13 +328,13 @@ struct ShifterRun
         if (tabled)
         {
             // The windows at the two phases, for each shifter's two heads.
-            const double* pair = table->pairs.data() + 2 * (size_t) p0;
-            readAll ([&pair] (V (&w)[registers]) {
+            const double* const pairs = table->pairs.data() + 4 * (size_t) p0;
+            readAll ([pairs] (V (&w)[registers], int i) {
+                const double* const pair = pairs + 4 * i;
                 if constexpr (per == 2)
                     w[0] = w[1] = V::load_unaligned (pair);
                 else
-                    w[0] = xsimd::swizzle (V::load_unaligned (pair), xsimd::batch_constant<xsimd::batch<uint64_t, A>, 0, 1, 0, 1> {});
-                pair += 2;
+                    w[0] = V::load_unaligned (pair);
             });
             for (int k = 0; k < 4; ++k)
             {
@@ -297,7 +345,15 @@ struct ShifterRun
         }
         else
         {
-            readAll ([&] (V (&w)[registers]) {
+            V re[registers], im[registers], stepRe[registers], stepIm[registers];
+            for (int r = 0; r < registers; ++r)
+            {
+                re[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].re; }, r);
+                im[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].im; }, r);
+                stepRe[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].stepRe; }, r);
+                stepIm[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].stepIm; }, r);
+            }
+            readAll ([&] (V (&w)[registers], int) {
                 for (int r = 0; r < registers; ++r)
                 {
                     w[r] = windowOf (re[r]);
@@ -322,10 +378,10 @@ struct ShifterRun
             right.window[k].im = imOut[k + 2];
             right.readFraction[k] = fractionOut[k + 2];
         }
-        left.readSlot[0] += (int) (head[0] - leftTaps[0]);
-        left.readSlot[1] += (int) (head[1] - leftTaps[1]);
-        right.readSlot[0] += (int) (head[2] - rightTaps[0]);
-        right.readSlot[1] += (int) (head[3] - rightTaps[1]);
+        left.readSlot[0] += (int) (head0 - leftTaps[0]);
+        left.readSlot[1] += (int) (head1 - leftTaps[1]);
+        right.readSlot[0] += (int) (head2 - rightTaps[0]);
+        right.readSlot[1] += (int) (head3 - rightTaps[1]);
     }
 
     /** PitchShifter::readRuns. */
@@ -364,10 +420,17 @@ struct ShifterRun
 
     /** Takes the next reseed's search on by the share of it that falls on the samples up to
         `next`, where the line is written as far as `written`. */
-    static void searchAhead (PitchShifter& s, const LineView& line, int64_t next, int64_t written) noexcept;
+    static void searchAhead (PitchShifter& s, const LineView& line, int64_t next, int64_t written, bool second) noexcept;
 
     static void beginSearch (PitchShifter& s, int k, const LineView& line, int64_t n) noexcept;
-    static void advanceSearch (PitchShifter& s, int until) noexcept;
+    /** The first coarse candidate's samples, where they are not gathered yet. */
+    static void gatherFirst (PitchShifter& s, const LineView& line) noexcept;
+    /** The energies of the search's reference and first candidate (a silent reference: done). */
+    static void measureSearch (PitchShifter& s, const LineView& line) noexcept;
+    static void advanceSearch (PitchShifter& s, const LineView& line, int until) noexcept;
+    /** The fine sums taken on by up to `count` samples of the match window (all of them where
+        the candidates cannot be summed side by side). */
+    static void fineStep (PitchShifter& s, const LineView& line, int count) noexcept;
     static void chooseSearch (PitchShifter& s, const LineView& line) noexcept;
     static void finishSearch (PitchShifter& s, const LineView& line) noexcept;
     static bool pendingFor (const PitchShifter& s, int k, const LineView& line, int64_t n) noexcept;

@@ -55,11 +55,12 @@ namespace search
     }
 }
 
-// The search as three steps, so that it can be spread over the samples before it lands: begin
-// (the reference and the candidates gathered, the reference's energy), advance (the coarse
-// candidates four at a time, up to a given one) and finish (the last coarse candidates, the fine
-// scores around the best and the choice of the peak). However it is split, each candidate goes
-// through the same operations in the same order, so the result is the same.
+// The search in steps, so that it can be spread over the samples before it lands: begin (the
+// reference gathered), gatherFirst (the first candidate's samples), measure (their energies),
+// advance (the coarse candidates four at a time up to a given one, gathering the line's samples
+// as it comes to them), fineStep (the fine sums around the best, a stretch of the match window at
+// a time) and choose (the peak). However it is split, each candidate goes through the same
+// operations in the same order, so the result is the same.
 template <class A>
 void ShifterRun<A>::beginSearch (PitchShifter& s, int k, const LineView& line, int64_t n) noexcept
 {
@@ -81,8 +82,10 @@ void ShifterRun<A>::beginSearch (PitchShifter& s, int k, const LineView& line, i
     p.match = s.match;
 
     const int st = s.stride;
-    const int coarseSteps = s.search / st;             // candidates u = lo + a st, a = 0 .. coarseSteps
-    const int matchTaps = (s.match + st - 1) / st;     // i = 0, st, 2 st, ... below match
+    // Candidates u = lo + a st, a = 0 .. coarseSteps; taps i = 0, st, 2 st, ... below match. Setup
+    // keeps them within the scratch; sizes written into the shifter since are held to it as well.
+    const int matchTaps = std::min ((s.match + st - 1) / st, PitchShifter::scratchCapacity / 2);
+    const int coarseSteps = std::min (s.search / st, PitchShifter::scratchCapacity - matchTaps);
 
     const double otherPosition = (double) n - (s.headOffset[j] - s.headPhase[j] * s.rate);
     const double whole = std::floor (otherPosition);
@@ -91,25 +94,43 @@ void ShifterRun<A>::beginSearch (PitchShifter& s, int k, const LineView& line, i
     p.lo = (int64_t) std::floor (s.centreOffset - s.search * 0.5);
     p.reach = std::max (n - p.lo + s.match + 3, p.r + s.match);
 
-    if (coarseSteps + matchTaps > PitchShifter::scratchCapacity || matchTaps > PitchShifter::scratchCapacity / 2)
-    {
-        p.plain = true;
-        return;
-    }
-
     // candidates[m] = x(n - lo + (m - coarseSteps) st): candidate a starts at m = coarseSteps - a.
-    // All of them in one pass, which the processor's prefetching keeps quick.
-    float* const candidates = s.candidates;
-    const float* const reference = s.reference;
+    // The reference now, the candidates as the steps come to them.
+    p.coarseSteps = coarseSteps;
+    p.matchTaps = matchTaps;
+    p.base = n - p.lo - (int64_t) coarseSteps * st;
+    p.baseSlot = (int) (((p.base % line.size) + line.size) % line.size);
     s.gather (line, p.r, st, matchTaps, s.reference);
-    s.gather (line, n - p.lo - (int64_t) coarseSteps * st, st, coarseSteps + matchTaps, candidates);
+    p.gathered = coarseSteps + matchTaps;
+}
+
+template <class A>
+void ShifterRun<A>::gatherFirst (PitchShifter& s, const LineView& line) noexcept
+{
+    auto& p = s.pending;
+    if (p.gathered <= p.coarseSteps)
+        return;
+    s.gather (line, p.at - p.lo, s.stride, p.matchTaps, s.candidates + p.coarseSteps);
+    p.gathered = p.coarseSteps;
+}
+
+template <class A>
+void ShifterRun<A>::measureSearch (PitchShifter& s, const LineView& line) noexcept
+{
+    auto& p = s.pending;
+    if (p.measured)
+        return;
+    gatherFirst (s, line);
+    p.measured = true;
 
     // The reference's energy and the first candidate's, side by side (two chains of additions).
+    const float* const first = s.candidates + p.coarseSteps;
+    const float* const reference = s.reference;
     double energy = 0.0, q = 0.0;
-    for (int b = 0; b < matchTaps; ++b)
+    for (int b = 0; b < p.matchTaps; ++b)
     {
         energy += (double) reference[b] * reference[b];
-        q += (double) candidates[coarseSteps + b] * candidates[coarseSteps + b];
+        q += (double) first[b] * first[b];
     }
 
     if (energy <= PitchShifter::silentEnergy)
@@ -130,22 +151,45 @@ void ShifterRun<A>::beginSearch (PitchShifter& s, int k, const LineView& line, i
 }
 
 template <class A>
-void ShifterRun<A>::advanceSearch (PitchShifter& s, int until) noexcept
+void ShifterRun<A>::advanceSearch (PitchShifter& s, const LineView& line, int until) noexcept
 {
     using V = Heads;
     constexpr int per = headsPerRegister;
     auto& p = s.pending;
-    if (p.plain || p.silent)
+    measureSearch (s, line);
+    if (p.silent)
         return;
 
     const int st = s.stride;
-    const int coarseSteps = s.search / st;
-    const int matchTaps = (s.match + st - 1) / st;
+    const int coarseSteps = p.coarseSteps;
+    const int matchTaps = p.matchTaps;
+
+    // The samples of the candidates up to the last this call may reach (four at a time may pass
+    // `until` by three), gathered where they are not yet.
+    const int reached = until > coarseSteps ? coarseSteps : std::min (coarseSteps, until + 3);
+    const int need = coarseSteps - reached;
+    if (need < p.gathered)
+    {
+        const int64_t first = p.base + (int64_t) need * st;
+        if (first >= line.startSample)
+        {
+            const int slot = p.baseSlot + need * st; // need st < the line's size
+            s.gatherLive (line, slot < line.size ? slot : slot - line.size, st, p.gathered - need, s.candidates + need);
+        }
+        else
+        {
+            s.gather (line, first, st, p.gathered - need, s.candidates + need);
+        }
+        p.gathered = need;
+    }
 
     const float* const candidates = s.candidates;
     const float* const reference = s.reference;
     const double inverseRootE = p.inverseRootE;
-    double q = p.q;
+    // What the loop carries from candidate to candidate, in locals (so in registers).
+    double q = p.q, bestScore = p.bestScore;
+    int64_t bestU = p.bestU;
+    const int64_t lo = p.lo;
 
     // The candidate's energy moves on by the sample that enters its window and the one that leaves.
     const auto stepEnergy = [&] (int candidate) {
@@ -181,10 +225,10 @@ void ShifterRun<A>::advanceSearch (PitchShifter& s, int until) noexcept
 
         for (int g = 0; g < 4; ++g)
         {
-            if (scores[g] > p.bestScore)
+            if (scores[g] > bestScore)
             {
-                p.bestScore = scores[g];
-                p.bestU = p.lo + (int64_t) (a + g) * st;
+                bestScore = scores[g];
+                bestU = lo + (int64_t) (a + g) * st;
             }
         }
     }
@@ -195,41 +239,73 @@ void ShifterRun<A>::advanceSearch (PitchShifter& s, int until) noexcept
         for (; a <= coarseSteps; ++a)
         {
             stepEnergy (a);
-            const int64_t u = p.lo + (int64_t) a * st;
+            const int64_t u = lo + (int64_t) a * st;
             float dot[1];
             search::dots<A, 1> (candidates + coarseSteps - a, reference, matchTaps, dot);
             const double c = dot[0];
             const double score = c / std::sqrt ((q > 0.0 ? q : 0.0) + PitchShifter::energyFloor) * inverseRootE - s.penalties[a];
-            if (score > p.bestScore)
+            if (score > bestScore)
             {
-                p.bestScore = score;
-                p.bestU = u;
+                bestScore = score;
+                bestU = u;
             }
         }
     }
 
     p.q = q;
+    p.bestScore = bestScore;
+    p.bestU = bestU;
     p.next = a;
+}
+
+template <class A>
+void ShifterRun<A>::fineStep (PitchShifter& s, const LineView& line, int count) noexcept
+{
+    auto& p = s.pending;
+    if (p.fineDone >= s.match)
+        return;
+
+    // The candidates u0 - 1, u0, u0 + 1 around the best, u0: their windows start at firstStart,
+    // firstStart - 1 and firstStart - 2.
+    const int64_t firstStart = p.at - (p.bestU - 1);
+    if (p.fineDone == 0 && ! s.fineSideBySide (line, firstStart, p.r))
+    {
+        for (int m = 0; m < 3; ++m)
+            p.fine[m] = s.fineScore (line, firstStart - m, p.r, p.inverseRootE);
+        p.fineWhole = true;
+        p.fineDone = s.match;
+        return;
+    }
+
+    if (p.fineDone == 0)
+        for (int m = 0; m < 3; ++m)
+            p.fineC[m] = 0.0, p.fineQ[m] = PitchShifter::energyFloor;
+    const int to = std::min (s.match, p.fineDone + count);
+    s.fineSums (line, firstStart, p.r, p.fineDone, to, p.fineC, p.fineQ);
+    p.fineDone = to;
 }
 
 template <class A>
 void ShifterRun<A>::chooseSearch (PitchShifter& s, const LineView& line) noexcept
 {
     auto& p = s.pending;
-    if (p.plain || p.silent || p.chosen)
+    measureSearch (s, line);
+    if (p.silent || p.chosen)
         return;
 
-    advanceSearch (s, std::numeric_limits<int>::max());
+    advanceSearch (s, line, std::numeric_limits<int>::max());
+    fineStep (s, line, s.match);
 
     const double e = s.centreOffset;
     const double half = s.search * 0.5;
     const double norm = half > 1.0 ? half : 1.0;
     double sc[3];
-    s.fineScores (line, p.at - (p.bestU - 1), p.r, p.inverseRootE, sc);
     for (int m = 0; m < 3; ++m)
     {
         const int64_t u = p.bestU - 1 + m;
-        sc[m] = sc[m] - std::abs ((double) u - e) * s.distancePenalty / norm;
+        const double fine = p.fineWhole ? p.fine[m]
+                                        : p.fineC[m] / std::sqrt (p.fineQ[m]) * p.inverseRootE / std::sqrt ((double) s.stride);
+        sc[m] = fine - std::abs ((double) u - e) * s.distancePenalty / norm;
     }
 
     p.offset = PitchShifter::peakOffset ((double) p.bestU, sc, p.phi);
@@ -241,17 +317,8 @@ void ShifterRun<A>::finishSearch (PitchShifter& s, const LineView& line) noexcep
 {
     auto& p = s.pending;
     const int k = p.head;
-    const int64_t n = p.at;
     chooseSearch (s, line);
     p.at = -1;
-    s.lastReseed = n;
-
-    if (p.plain)
-    {
-        s.reseedHeadPlain (k, line, n);
-        return;
-    }
-
     s.headOffset[k] = p.silent ? s.centreOffset : p.offset;
     s.headPhase[k] = 0;
 }
@@ -276,11 +343,14 @@ void ShifterRun<A>::reseed (PitchShifter& s, int k, const LineView& line, int64_
 }
 
 template <class A>
-void ShifterRun<A>::searchAhead (PitchShifter& s, const LineView& line, int64_t next, int64_t written) noexcept
+void ShifterRun<A>::searchAhead (PitchShifter& s, const LineView& line, int64_t next, int64_t written, bool second) noexcept
 {
     // The head whose grain ends first reseeds at `at`, when its search looks at the other head as
     // it will then stand (head 1's looks at head 0 one sample on). The other head reseeded half a
-    // grain before, so the search is begun just after that and spread evenly over the half grain.
+    // grain before, so the search is begun just after that and spread evenly over the first three
+    // quarters of the half grain, in steps of about the same cost: the reference gathered, the
+    // first candidate gathered, their energies, the coarse candidates sixteen at a time, the fine
+    // sums a stretch of the match window at a time (the last one with the choice).
     if (s.headPhase[0] == s.headPhase[1] || s.headPhase[0] > s.grain || s.headPhase[1] > s.grain)
         return;
     const int k = s.headPhase[0] > s.headPhase[1] ? 0 : 1;
@@ -291,43 +361,78 @@ void ShifterRun<A>::searchAhead (PitchShifter& s, const LineView& line, int64_t 
     if (next <= from || s.headPhase[j] + (at - next) >= s.grain)
         return;
 
-    if (s.pending.at != at || s.pending.head != k)
+    auto& p = s.pending;
+    constexpr int quantum = 16;
+    constexpr int fineStretch = 96;
+    if (p.at == at && p.head == k)
     {
-        // Not in the samples of a reseed, which have work enough of their own.
-        if (s.lastReseed > written)
+        if (p.chosen || next < p.nextDue)
+            return; // done, or no step due yet
+    }
+    else
+    {
+        // The steps and the stretch of samples they are spread over; the second shifter's fall
+        // half a step after the first's.
+        const int64_t window = std::max (1, span * 3 / 4);
+        const int coarseTotal = s.search / s.stride + 1;
+        const int steps = 3 + (coarseTotal + quantum - 1) / quantum + (s.match + fineStretch - 1) / fineStretch;
+        const int64_t lag = second ? window / (2 * steps) : 0;
+        if (next - from <= lag)
             return;
 
         // Begun from the other head's phase as the search will find it, and only once every line
         // sample it reads is written.
         const int nowPhase = s.headPhase[j];
         s.headPhase[j] = nowPhase + (int) (at - next) + (k == 1 ? 1 : 0);
-        const bool ready = pendingFor (s, k, line, at);
-        if (! ready)
-            beginSearch (s, k, line, at);
+        beginSearch (s, k, line, at);
         s.headPhase[j] = nowPhase;
-        if (s.pending.reach > written)
+        if (p.reach > written)
         {
-            s.pending.at = -1;
+            p.at = -1;
             return;
         }
-    }
-
-    // The coarse candidates over the first three quarters of the span, sixteen at a time (in a
-    // short block the setting up of a step would cost more than the step); the fine scores and
-    // the choice in the next call after them.
-    constexpr int quantum = 16;
-    const int total = s.search / s.stride + 1;
-    if (s.pending.next >= total)
-    {
-        if (! s.pending.chosen)
-            chooseSearch (s, line);
+        p.steps = steps;
+        p.window = window;
+        p.begun = from + lag;
+        p.taken = 1; // the beginning
+        p.nextDue = p.begun + (window + steps - 1) / steps;
         return;
     }
-    const int64_t coarseSpan = std::max (1, span * 3 / 4);
-    const int64_t share = ((int64_t) total * (next - from) + coarseSpan - 1) / coarseSpan;
-    const int until = (int) std::min<int64_t> (total, (share + quantum - 1) / quantum * quantum);
-    if (until > s.pending.next)
-        advanceSearch (s, until);
+
+    // Step i is due from sample begun + ceil (i window / steps) on. The steps due by `next` are
+    // taken together, in order: the first candidate's samples, the energies, the coarse
+    // candidates sixteen to a step while they last, then the fine sums a stretch to a step, and
+    // after the last of those the choice.
+    const int due = (int) std::min<int64_t> (p.steps, (next - p.begun) * p.steps / p.window + 1);
+    const int coarseTotal = p.coarseSteps + 1;
+    while (p.taken < due && ! p.chosen)
+    {
+        const int now = due - p.taken;
+        int took = 1;
+        if (p.gathered > p.coarseSteps)
+        {
+            gatherFirst (s, line);
+        }
+        else if (! p.measured)
+        {
+            measureSearch (s, line);
+            p.chosen = p.silent; // a silent reference: the head goes back to the centre
+        }
+        else if (p.next < coarseTotal)
+        {
+            took = std::min (now, (coarseTotal - p.next + quantum - 1) / quantum);
+            advanceSearch (s, line, std::min (coarseTotal, (p.next / quantum + took) * quantum));
+        }
+        else if (p.fineDone < s.match)
+        {
+            took = std::min (now, (s.match - p.fineDone + fineStretch - 1) / fineStretch);
+            fineStep (s, line, took * fineStretch);
+        }
+        if (p.next >= coarseTotal && p.fineDone >= s.match)
+            chooseSearch (s, line);
+        p.taken += took;
+    }
+    p.nextDue = p.begun + ((int64_t) p.taken * p.window + p.steps - 1) / p.steps;
 }
 
 } // namespace corvane
