@@ -11,7 +11,6 @@ Exit status 0 when every check passes, 1 otherwise."""
 import ctypes
 import ctypes.util
 import os
-import struct
 import subprocess
 import sys
 import tempfile
@@ -20,6 +19,9 @@ import warnings
 import numpy
 from scipy.io import wavfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+import float_wav  # noqa: E402  the samples of the data chunk, as the bytes say
+
 failures = []
 
 
@@ -27,22 +29,6 @@ def check(ok, message):
     if not ok:
         failures.append(message)
         print("FAIL: " + message)
-
-
-def data_chunk(path):
-    """The channel count and the samples of the data chunk, as the bytes say."""
-    with open(path, "rb") as f:
-        data = f.read()
-    at, channels = 12, None
-    while at + 8 <= len(data):
-        chunk, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
-        if chunk == b"fmt ":
-            channels = struct.unpack("<H", data[at + 10:at + 12])[0]
-        if chunk == b"data":
-            samples = numpy.frombuffer(data[at + 8:at + 8 + size], dtype="<f4")
-            return samples.reshape(-1, channels)
-        at += 8 + size + (size & 1)
-    raise ValueError("%s has no data chunk" % path)
 
 
 class SfInfo(ctypes.Structure):
@@ -94,7 +80,7 @@ def main():
                   "%s %s: exit %d, %r" % (" ".join(program), name, said.returncode, said.stderr.strip()))
             check("32-bit Floating Point PCM" in said.stdout, "%s %s: %r" % (" ".join(program), name, said.stdout))
 
-        expected = data_chunk(path)
+        expected = float_wav.read(path).samples
         rate = 44100 if "44k" in name else 48000
         check(expected.shape[1] == 2 and abs(expected).max() > 0.1, "%s: %s samples" % (name, expected.shape))
 
