@@ -9,7 +9,6 @@ a mono input at 44.1 kHz).
 Exit status 0 when every check passes, 1 otherwise."""
 
 import ctypes
-import ctypes.util
 import os
 import subprocess
 import sys
@@ -21,6 +20,7 @@ from scipy.io import wavfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 import float_wav  # noqa: E402  the samples of the data chunk, as the bytes say
+import libsndfile  # noqa: E402
 
 failures = []
 
@@ -31,23 +31,10 @@ def check(ok, message):
         print("FAIL: " + message)
 
 
-class SfInfo(ctypes.Structure):
-    _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
-                ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
-
-
 def read_with_libsndfile(path):
-    sndfile = ctypes.CDLL(ctypes.util.find_library("sndfile"))
-    sndfile.sf_open.restype = ctypes.c_void_p
-    sndfile.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(SfInfo)]
-    sndfile.sf_readf_float.restype = ctypes.c_int64
-    sndfile.sf_readf_float.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_float), ctypes.c_int64]
-    sndfile.sf_close.argtypes = [ctypes.c_void_p]
-    sndfile.sf_strerror.restype = ctypes.c_char_p
-    sndfile.sf_strerror.argtypes = [ctypes.c_void_p]
-
-    info = SfInfo()
-    handle = sndfile.sf_open(path.encode(), 0x10, ctypes.byref(info))  # SFM_READ
+    sndfile = libsndfile.library()
+    info = libsndfile.SfInfo()
+    handle = sndfile.sf_open(path.encode(), libsndfile.READ, ctypes.byref(info))
     if not handle:
         raise RuntimeError("libsndfile cannot open %s: %s" % (path, sndfile.sf_strerror(None).decode()))
     samples = (ctypes.c_float * (info.frames * info.channels))()

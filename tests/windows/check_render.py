@@ -15,7 +15,6 @@ Linux build's set-up installs it), so neither build's own codec code made them.
 Exit status 0 when every check passes, 1 otherwise."""
 
 import ctypes
-import ctypes.util
 import math
 import os
 import shutil
@@ -27,6 +26,7 @@ import numpy
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 import float_wav  # noqa: E402
+import libsndfile  # noqa: E402
 
 LIMIT_DB = -90.0
 
@@ -45,11 +45,6 @@ def read_float_wav(path):
     return wav.rate, wav.channels, wav.samples.ravel().astype(numpy.float64)
 
 
-class SfInfo(ctypes.Structure):
-    _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
-                ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
-
-
 SF_FORMATS = {  # libsndfile's major and minor format codes
     "wav": 0x010000 | 0x0003,    # WAV, 24-bit PCM
     "flac": 0x170000 | 0x0003,   # FLAC, 24-bit
@@ -59,20 +54,9 @@ SF_FORMATS = {  # libsndfile's major and minor format codes
 
 def write_with_libsndfile(path, rate, channels, samples):
     """Writes interleaved float samples (within -1..1) to PATH in the format its extension names."""
-    name = ctypes.util.find_library("sndfile")
-    if name is None:
-        raise RuntimeError("libsndfile is not installed (Debian: libsndfile1, which tools/setup.sh installs)")
-    sndfile = ctypes.CDLL(name)
-    sndfile.sf_open.restype = ctypes.c_void_p
-    sndfile.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(SfInfo)]
-    sndfile.sf_writef_float.restype = ctypes.c_int64
-    sndfile.sf_writef_float.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_float), ctypes.c_int64]
-    sndfile.sf_close.argtypes = [ctypes.c_void_p]
-    sndfile.sf_strerror.restype = ctypes.c_char_p
-    sndfile.sf_strerror.argtypes = [ctypes.c_void_p]
-
-    info = SfInfo(0, rate, channels, SF_FORMATS[path.rsplit(".", 1)[1]], 0, 0)
-    handle = sndfile.sf_open(path.encode(), 0x20, ctypes.byref(info))  # SFM_WRITE
+    sndfile = libsndfile.library()
+    info = libsndfile.SfInfo(0, rate, channels, SF_FORMATS[path.rsplit(".", 1)[1]], 0, 0)
+    handle = sndfile.sf_open(path.encode(), libsndfile.WRITE, ctypes.byref(info))
     if not handle:
         raise RuntimeError("libsndfile cannot write %s: %s" % (path, sndfile.sf_strerror(None).decode()))
     frames = len(samples) // channels
