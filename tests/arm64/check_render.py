@@ -11,10 +11,14 @@ Exit status 0 when every check passes, 1 otherwise."""
 import math
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
+
+import numpy
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+import float_wav  # noqa: E402
 
 failures = []
 
@@ -26,16 +30,8 @@ def check(ok, message):
 
 
 def float_samples(path):
-    """The samples of a 32-bit float WAV file as written by corvane-render (its data chunk)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    at = 12
-    while at + 8 <= len(data):
-        chunk, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
-        if chunk == b"data":
-            return struct.unpack("<%df" % (size // 4), data[at + 8:at + 8 + size])
-        at += 8 + size + (size & 1)
-    raise ValueError("%s has no data chunk" % path)
+    """The samples of a 32-bit float WAV file as written by corvane-render, interleaved."""
+    return float_wav.read(path).samples.ravel().astype(numpy.float64)
 
 
 def main():
@@ -59,13 +55,13 @@ def main():
         if a.returncode or b.returncode:
             continue
         x, y = float_samples(mine), float_samples(theirs)
-        peak = max(abs(v) for v in x)
+        peak = numpy.abs(x).max()
         check(peak > 0.1, "%s: the render is silent" % name)
         if len(x) != len(y):
             check(False, "%s: %d samples on x86-64, %d on aarch64" % (name, len(x), len(y)))
             continue
-        differing = sum(1 for p, q in zip(x, y) if p != q)
-        largest = max(abs(p - q) for p, q in zip(x, y))
+        differing = numpy.count_nonzero(x != y)
+        largest = numpy.abs(x - y).max()
         level = "%.1f dB" % (20 * math.log10(largest / peak)) if largest > 0 else "none"
         print("%s: peak %.4f, %d of %d samples differ, largest difference %s" % (name, peak, differing, len(x), level))
         check(differing == 0, "%s: %d samples differ (largest %s of the peak)" % (name, differing, level))

@@ -9,9 +9,7 @@ a mono input at 44.1 kHz).
 Exit status 0 when every check passes, 1 otherwise."""
 
 import ctypes
-import ctypes.util
 import os
-import struct
 import subprocess
 import sys
 import tempfile
@@ -19,6 +17,10 @@ import warnings
 
 import numpy
 from scipy.io import wavfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+import float_wav  # noqa: E402  the samples of the data chunk, as the bytes say
+import libsndfile  # noqa: E402
 
 failures = []
 
@@ -29,39 +31,10 @@ def check(ok, message):
         print("FAIL: " + message)
 
 
-def data_chunk(path):
-    """The channel count and the samples of the data chunk, as the bytes say."""
-    with open(path, "rb") as f:
-        data = f.read()
-    at, channels = 12, None
-    while at + 8 <= len(data):
-        chunk, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
-        if chunk == b"fmt ":
-            channels = struct.unpack("<H", data[at + 10:at + 12])[0]
-        if chunk == b"data":
-            samples = numpy.frombuffer(data[at + 8:at + 8 + size], dtype="<f4")
-            return samples.reshape(-1, channels)
-        at += 8 + size + (size & 1)
-    raise ValueError("%s has no data chunk" % path)
-
-
-class SfInfo(ctypes.Structure):
-    _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
-                ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
-
-
 def read_with_libsndfile(path):
-    sndfile = ctypes.CDLL(ctypes.util.find_library("sndfile"))
-    sndfile.sf_open.restype = ctypes.c_void_p
-    sndfile.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(SfInfo)]
-    sndfile.sf_readf_float.restype = ctypes.c_int64
-    sndfile.sf_readf_float.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_float), ctypes.c_int64]
-    sndfile.sf_close.argtypes = [ctypes.c_void_p]
-    sndfile.sf_strerror.restype = ctypes.c_char_p
-    sndfile.sf_strerror.argtypes = [ctypes.c_void_p]
-
-    info = SfInfo()
-    handle = sndfile.sf_open(path.encode(), 0x10, ctypes.byref(info))  # SFM_READ
+    sndfile = libsndfile.library()
+    info = libsndfile.SfInfo()
+    handle = sndfile.sf_open(path.encode(), libsndfile.READ, ctypes.byref(info))
     if not handle:
         raise RuntimeError("libsndfile cannot open %s: %s" % (path, sndfile.sf_strerror(None).decode()))
     samples = (ctypes.c_float * (info.frames * info.channels))()
@@ -94,7 +67,7 @@ def main():
                   "%s %s: exit %d, %r" % (" ".join(program), name, said.returncode, said.stderr.strip()))
             check("32-bit Floating Point PCM" in said.stdout, "%s %s: %r" % (" ".join(program), name, said.stdout))
 
-        expected = data_chunk(path)
+        expected = float_wav.read(path).samples
         rate = 44100 if "44k" in name else 48000
         check(expected.shape[1] == 2 and abs(expected).max() > 0.1, "%s: %s samples" % (name, expected.shape))
 

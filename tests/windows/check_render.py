@@ -15,14 +15,18 @@ Linux build's set-up installs it), so neither build's own codec code made them.
 Exit status 0 when every check passes, 1 otherwise."""
 
 import ctypes
-import ctypes.util
 import math
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
+
+import numpy
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+import float_wav  # noqa: E402
+import libsndfile  # noqa: E402
 
 LIMIT_DB = -90.0
 
@@ -37,27 +41,8 @@ def check(ok, message):
 
 def read_float_wav(path):
     """Sample rate, channel count and the interleaved samples of a 32-bit float WAV file."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
-        raise ValueError("%s is not a WAV file" % path)
-    at, fmt, samples = 12, None, None
-    while at + 8 <= len(data):
-        chunk, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
-        body = data[at + 8:at + 8 + size]
-        if chunk == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", body[:16])
-        elif chunk == b"data":
-            samples = struct.unpack("<%df" % (len(body) // 4), body)
-        at += 8 + size + (size & 1)
-    if fmt is None or samples is None or fmt[0] != 3 or fmt[5] != 32:
-        raise ValueError("%s is not 32-bit float" % path)
-    return fmt[2], fmt[1], samples
-
-
-class SfInfo(ctypes.Structure):
-    _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
-                ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
+    wav = float_wav.read(path)
+    return wav.rate, wav.channels, wav.samples.ravel().astype(numpy.float64)
 
 
 SF_FORMATS = {  # libsndfile's major and minor format codes
@@ -69,32 +54,28 @@ SF_FORMATS = {  # libsndfile's major and minor format codes
 
 def write_with_libsndfile(path, rate, channels, samples):
     """Writes interleaved float samples (within -1..1) to PATH in the format its extension names."""
-    name = ctypes.util.find_library("sndfile")
-    if name is None:
-        raise RuntimeError("libsndfile is not installed (Debian: libsndfile1, which tools/setup.sh installs)")
-    sndfile = ctypes.CDLL(name)
-    sndfile.sf_open.restype = ctypes.c_void_p
-    sndfile.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(SfInfo)]
-    sndfile.sf_writef_float.restype = ctypes.c_int64
-    sndfile.sf_writef_float.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_float), ctypes.c_int64]
-    sndfile.sf_close.argtypes = [ctypes.c_void_p]
-    sndfile.sf_strerror.restype = ctypes.c_char_p
-    sndfile.sf_strerror.argtypes = [ctypes.c_void_p]
-
-    info = SfInfo(0, rate, channels, SF_FORMATS[path.rsplit(".", 1)[1]], 0, 0)
-    handle = sndfile.sf_open(path.encode(), 0x20, ctypes.byref(info))  # SFM_WRITE
+    sndfile = libsndfile.library()
+    info = libsndfile.SfInfo(0, rate, channels, SF_FORMATS[path.rsplit(".", 1)[1]], 0, 0)
+    handle = sndfile.sf_open(path.encode(), libsndfile.WRITE, ctypes.byref(info))
     if not handle:
         raise RuntimeError("libsndfile cannot write %s: %s" % (path, sndfile.sf_strerror(None).decode()))
     frames = len(samples) // channels
-    written = sndfile.sf_writef_float(handle, (ctypes.c_float * len(samples))(*samples), frames)
+    floats = numpy.ascontiguousarray(samples, dtype=numpy.float32)
+    written = sndfile.sf_writef_float(handle, floats.ctypes.data_as(ctypes.POINTER(ctypes.c_float)), frames)
     sndfile.sf_close(handle)
     if written != frames:
         raise RuntimeError("libsndfile wrote %d of %d frames to %s" % (written, frames, path))
 
 
+def largest_difference(x, y):
+    """The largest difference of two renders' samples, over the samples both have."""
+    n = min(len(x), len(y))
+    return numpy.abs(x[:n] - y[:n]).max()
+
+
 def difference_db(x, y, peak):
     """The largest difference of two renders, in dB of the first one's peak."""
-    difference = max(abs(p - q) for p, q in zip(x, y))
+    difference = largest_difference(x, y)
     return 20 * math.log10(difference / peak) if difference > 0 else float("-inf")
 
 
@@ -134,8 +115,8 @@ def main():
         check((rate_a, channels_a, len(x)) == (rate_b, channels_b, len(y)),
               "gear %s: %d Hz x %d x %d samples on Linux, %d Hz x %d x %d on Windows"
               % (gear, rate_a, channels_a, len(x), rate_b, channels_b, len(y)))
-        peak = max(abs(v) for v in x)
-        difference = max(abs(p - q) for p, q in zip(x, y))
+        peak = numpy.abs(x).max()
+        difference = largest_difference(x, y)
         level = 20 * math.log10(difference / peak) if difference > 0 else float("-inf")
         print("gear %s: peak %.4f, largest difference %.3g (%s dB)" % (gear, peak, difference, "%.1f" % level))
         check(peak > 0.1, "gear %s: the render is silent" % gear)
@@ -146,8 +127,7 @@ def main():
     source = os.path.join(scratch, "linux-3.wav")
     if os.path.exists(source):
         rate, channels, samples = read_float_wav(source)
-        scale = 0.5 / max(abs(v) for v in samples)
-        samples = [v * scale for v in samples]
+        samples = samples * (0.5 / numpy.abs(samples).max())
         inputs = {}
         for kind in ["wav", "flac", "ogg"]:
             inputs[kind] = os.path.join(scratch, "echoes.%s" % kind)
@@ -171,7 +151,7 @@ def main():
             check((rate_a, channels_a, len(x)) == (rate_b, channels_b, len(y)) == expected,
                   "%s input: %d Hz x %d x %d samples on Linux, %d Hz x %d x %d on Windows, %d Hz x %d x %d expected"
                   % ((kind, rate_a, channels_a, len(x), rate_b, channels_b, len(y)) + expected))
-            peak = max(abs(v) for v in x)
+            peak = numpy.abs(x).max()
             level = difference_db(x, y, peak)
             print("%s input: peak %.4f, largest difference %.1f dB" % (kind, peak, level))
             check(peak > 0.1, "%s input: the render is silent" % kind)
@@ -179,7 +159,7 @@ def main():
         if "wav" in renders and "flac" in renders:
             # FLAC is lossless: read on Linux it is the 24-bit WAV's audio.
             x, y = renders["wav"][0][2], renders["flac"][0][2]
-            level = difference_db(x, y, max(abs(v) for v in x))
+            level = difference_db(x, y, numpy.abs(x).max())
             check(len(x) == len(y) and level <= LIMIT_DB,
                   "FLAC and WAV input differ on Linux by %.1f dB (%d and %d samples)" % (level, len(y), len(x)))
 
@@ -199,7 +179,7 @@ def main():
         if a.returncode == 0 and b.returncode == 0:
             check(os.path.exists(theirs), "non-ASCII paths: no %r among %r" % (theirs, os.listdir(home)))
             (_, _, x), (_, _, y) = read_float_wav(mine), read_float_wav(theirs)
-            level = difference_db(x, y, max(abs(v) for v in x))
+            level = difference_db(x, y, numpy.abs(x).max())
             print("non-ASCII paths: largest difference %.1f dB" % level)
             check(len(x) == len(y) and level <= LIMIT_DB,
                   "non-ASCII paths: the renders differ by %.1f dB (%d and %d samples)" % (level, len(x), len(y)))
