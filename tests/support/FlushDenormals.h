@@ -1,8 +1,8 @@
 #pragma once
 
-// The engine relies on its host to flush denormals to zero on the audio thread. Programs that run
-// it directly (the tests, the benchmarks, the digest) set the same floating-point mode on their
-// own thread with this, as a host does.
+// The engine relies on its host to flush denormals to zero on the audio thread (the plug-in does
+// it per block). Programs that run the engine directly (the tests, the benchmarks, the digest)
+// set the same floating-point mode on their own thread with this, as a host does.
 
 #if defined (__SSE2__) || defined (_M_X64)
  #include <pmmintrin.h>
