@@ -38,12 +38,13 @@ struct Kernels
     /** The follower's envelope steps on until `end` samples are done. */
     void (*followerSteps) (VoiceFollower::Steps& steps, int end) noexcept;
 
-    /** PitchShifter::read, readRuns, reseedHead and searchAhead. */
+    /** PitchShifter::read, readRuns, readPiece and reseedHead. */
     float (*shifterRead) (PitchShifter& shifter, const LineView& line, int64_t n) noexcept;
     void (*shifterReadRuns) (PitchShifter& left, const LineView& leftLine, float* leftOut,
                              PitchShifter& right, const LineView& rightLine, float* rightOut, int64_t n0, int count) noexcept;
+    void (*shifterReadPiece) (PitchShifter& left, const LineView& leftLine, float* leftOut,
+                              PitchShifter& right, const LineView& rightLine, float* rightOut, int64_t n0, int count) noexcept;
     void (*reseed) (PitchShifter& shifter, int k, const LineView& line, int64_t n) noexcept;
-    void (*searchAhead) (PitchShifter& shifter, const LineView& line, int64_t next, int64_t written, bool second) noexcept;
 
     /** EchoVoice::processRun. */
     int (*voiceRun) (EchoVoice& voice, int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,

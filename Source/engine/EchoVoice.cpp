@@ -115,11 +115,7 @@ void EchoVoice::readShifters (int64_t first, int m) noexcept
 {
     const auto& ctx = *context;
     const LineView leftLine { lines[0].data(), ctx.lineSize, startSample }, rightLine { lines[1].data(), ctx.lineSize, startSample };
-    PitchShifter::readRuns (shifters[0], leftLine, shifted[0].data(), shifters[1], rightLine, shifted[1].data(), first, m);
-
-    // The lines hold the samples before `first`.
-    shifters[0].searchAhead (leftLine, first + m, first - 1, false);
-    shifters[1].searchAhead (rightLine, first + m, first - 1, true);
+    PitchShifter::readPiece (shifters[0], leftLine, shifted[0].data(), shifters[1], rightLine, shifted[1].data(), first, m);
 }
 
 int EchoVoice::processRun (int64_t n0, int k, float* envelope, float* sumLeft, float* sumRight,

@@ -12,7 +12,7 @@ void GrainWindows::prepare (int grainLength)
     grain = grainLength < 2 ? 2 : (grainLength & ~1);
     re.assign ((size_t) grain + 1, 0.0);
     im.assign ((size_t) grain + 1, 0.0);
-    pairs.assign (4 * ((size_t) grain + 1), 0.0);
+    pairs.assign (2 * ((size_t) grain + 1), 0.0);
 
     HannPhasor phasor;
     phasor.reset (0, grain);
@@ -26,12 +26,8 @@ void GrainWindows::prepare (int grainLength)
     {
         // As the reads form them: 0.5 - 0.5 re.
         const int q = (p + grain / 2) % grain;
-        const double here = 0.5 - 0.5 * re[(size_t) p], halfAhead = 0.5 - 0.5 * re[(size_t) q];
-        for (size_t twice = 0; twice < 4; twice += 2)
-        {
-            pairs[4 * (size_t) p + twice] = here;
-            pairs[4 * (size_t) p + twice + 1] = halfAhead;
-        }
+        pairs[2 * (size_t) p] = 0.5 - 0.5 * re[(size_t) p];
+        pairs[2 * (size_t) p + 1] = 0.5 - 0.5 * re[(size_t) q];
     }
 }
 
@@ -98,64 +94,18 @@ float PitchShifter::read (const LineView& line, int64_t n) noexcept
     return kernels().shifterRead (*this, line, n);
 }
 
-namespace
-{
-    /** Where a head that reads only samples from before the voice's start takes its taps during a
-        stretch: zeros, as read() fetches them one by one, for a head that climbs two a sample. */
-    constexpr int silentStretchMost = 256;
-    alignas (32) const float silence[2 * silentStretchMost + 8] {};
-}
-
-int PitchShifter::stretchFrom (const LineView& line, int64_t n, int most, const float* (&taps)[2]) const noexcept
-{
-    // A stretch in which neither head starts a grain or needs placing and both read whole taps
-    // (the slots climb by at most two a sample and never wrap in it): inside the line, or before the
-    // voice's start all the way through (its taps then come from `silence`); 0 when the next sample
-    // needs the plain read.
-    const int size = line.size;
-    if (! (rate >= 0.0 && rate < 1.0) || placedSize != size)
-        return 0;
-
-    int stretch = std::min (most, std::min (grain - headPhase[0], grain - headPhase[1]));
-    for (int k = 0; k < 2; ++k)
-    {
-        if (nextSample[k] != n || window[k].phase != headPhase[k] || readSlot[k] < 1)
-            return 0;
-        stretch = std::min (stretch, (size - 3 - readSlot[k]) / 2);
-
-        if (readIndex[k] - 1 >= line.startSample)
-        {
-            taps[k] = line.samples + readSlot[k] - 1;
-        }
-        else
-        {
-            // The last tap read, readIndex + 2 stretch at most, stays short of the start.
-            const int64_t room = (line.startSample - readIndex[k] - 2) / 2;
-            if (room < 1)
-                return 0;
-            stretch = (int) std::min<int64_t> ({ stretch, room, silentStretchMost });
-            taps[k] = silence;
-        }
-    }
-    return std::max (stretch, 0);
-}
-
-void PitchShifter::finishStretch (int64_t n, int stretch, const int (&slotBefore)[2]) noexcept
-{
-    for (int k = 0; k < 2; ++k)
-    {
-        window[k].phase += stretch;
-        headPhase[k] += stretch;
-        readIndex[k] += readSlot[k] - slotBefore[k];
-        nextSample[k] = n + stretch;
-    }
-}
-
 void PitchShifter::readRuns (PitchShifter& left, const LineView& leftLine, float* leftOut,
                              PitchShifter& right, const LineView& rightLine, float* rightOut,
                              int64_t n0, int count) noexcept
 {
     kernels().shifterReadRuns (left, leftLine, leftOut, right, rightLine, rightOut, n0, count);
+}
+
+void PitchShifter::readPiece (PitchShifter& left, const LineView& leftLine, float* leftOut,
+                              PitchShifter& right, const LineView& rightLine, float* rightOut,
+                              int64_t n0, int count) noexcept
+{
+    kernels().shifterReadPiece (left, leftLine, leftOut, right, rightLine, rightOut, n0, count);
 }
 
 } // namespace corvane

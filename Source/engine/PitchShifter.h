@@ -54,8 +54,7 @@ struct GrainWindows
 
     int grain = 0;
     std::vector<double> re, im;  // the phasor at phases 0 .. grain
-    std::vector<double> pairs;   // at 4 p: the window at phase p and at phase (p + grain / 2) mod grain, twice
-                                 // (a register of four heads, a voice's two shifters', loads them at once)
+    std::vector<double> pairs;   // at 2 p: the window at phase p and at phase (p + grain / 2) mod grain
 };
 
 /** Two-head granular pitch shifter reading a voice's delay line (the reverse gear). */
@@ -76,12 +75,14 @@ public:
                           PitchShifter& right, const LineView& rightLine, float* rightOut,
                           int64_t n0, int count) noexcept;
 
-    /** Works out the share of the next reseed's search that falls on the samples read so far: call
-        after reading up to (not including) `next`, with the line written as far as `written`. The
-        search then lands as a small last step instead of all at once, with the same result. The
-        `second` of a voice's two shifters takes its steps between the first's, so that the two
-        do not add up in one block. */
-    void searchAhead (const LineView& line, int64_t next, int64_t written, bool second) noexcept;
+    /** readRuns for a voice's piece of samples n0 .. n0 + count - 1, with the lines written up to
+        n0; then each shifter works out the share of its next reseed's search that falls on the
+        samples read so far, so that the search lands as a small last step instead of all at once,
+        with the same result (the right shifter takes its steps between the left's, so that the two
+        do not add up in one block). */
+    static void readPiece (PitchShifter& left, const LineView& leftLine, float* leftOut,
+                           PitchShifter& right, const LineView& rightLine, float* rightOut,
+                           int64_t n0, int count) noexcept;
 
     /** Picks a new start offset for head k and restarts its grain. */
     void reseedHead (int k, const LineView& line, int64_t n) noexcept;
@@ -114,10 +115,6 @@ private:
     // The reads and the search for each instruction set (kernels/ShifterRun.h, kernels/ShifterSearch.h).
     template <class A> friend struct ShifterRun;
 
-    /** How many samples from n on both heads can read in one loop (at most `most`), and where each
-        head's first taps are for it; 0 when sample n needs read(). */
-    int stretchFrom (const LineView& line, int64_t n, int most, const float* (&taps)[2]) const noexcept;
-    void finishStretch (int64_t n, int stretch, const int (&slotBefore)[2]) noexcept;
     void placeHead (int k, const LineView& line, int64_t n) noexcept;
 
     /** The coarse candidates' distance penalties for the present centre, weight and sizes. */

@@ -153,9 +153,5 @@ void PitchShifter::reseedHead (int k, const LineView& line, int64_t n) noexcept
     kernels().reseed (*this, k, line, n);
 }
 
-void PitchShifter::searchAhead (const LineView& line, int64_t next, int64_t written, bool second) noexcept
-{
-    kernels().searchAhead (*this, line, next, written, second);
-}
 
 } // namespace corvane

@@ -105,8 +105,8 @@ const Kernels CORVANE_KERNEL_TABLE {
     &EngineLoops<Arch>::followerSteps,
     &ShifterRun<Arch>::read,
     &ShifterRun<Arch>::readRuns,
+    &ShifterRun<Arch>::readPiece,
     &ShifterRun<Arch>::reseed,
-    &ShifterRun<Arch>::searchAhead,
     &VoiceRun<Arch>::run,
 };
 

@@ -328,13 +328,13 @@ struct ShifterRun
         if (tabled)
         {
             // The windows at the two phases, for each shifter's two heads.
-            const double* const pairs = table->pairs.data() + 4 * (size_t) p0;
+            const double* const pairs = table->pairs.data() + 2 * (size_t) p0;
             readAll ([pairs] (V (&w)[registers], int i) {
-                const double* const pair = pairs + 4 * i;
+                const double* const pair = pairs + 2 * i;
                 if constexpr (per == 2)
                     w[0] = w[1] = V::load_unaligned (pair);
                 else
-                    w[0] = V::load_unaligned (pair);
+                    w[0] = xsimd::swizzle (V::load_unaligned (pair), xsimd::batch_constant<xsimd::batch<uint64_t, A>, 0, 1, 0, 1> {});
             });
             for (int k = 0; k < 4; ++k)
             {
@@ -384,6 +384,54 @@ struct ShifterRun
         right.readSlot[1] += (int) (head3 - rightTaps[1]);
     }
 
+    /** How many samples from n on both heads of s can read in one loop (at most `most`), and where
+        each head's first taps are for it; 0 when sample n needs read(). A stretch is one in which
+        neither head starts a grain or needs placing and both read whole taps (the slots climb by at
+        most two a sample and never wrap in it): inside the line, or before the voice's start all
+        the way through, its taps then zeros from `silence` as read() fetches them one by one. */
+    static int stretchFrom (const PitchShifter& s, const LineView& line, int64_t n, int most, const float* (&taps)[2]) noexcept
+    {
+        constexpr int silentStretchMost = 256;
+        alignas (32) static const float silence[2 * silentStretchMost + 8] {};
+        const int size = line.size;
+        if (! (s.rate >= 0.0 && s.rate < 1.0) || s.placedSize != size)
+            return 0;
+
+        int stretch = std::min (most, std::min (s.grain - s.headPhase[0], s.grain - s.headPhase[1]));
+        for (int k = 0; k < 2; ++k)
+        {
+            if (s.nextSample[k] != n || s.window[k].phase != s.headPhase[k] || s.readSlot[k] < 1)
+                return 0;
+            stretch = std::min (stretch, (size - 3 - s.readSlot[k]) / 2);
+            if (s.readIndex[k] - 1 >= line.startSample)
+            {
+                taps[k] = line.samples + s.readSlot[k] - 1;
+            }
+            else
+            {
+                // The last tap read, readIndex + 2 stretch at most, stays short of the start.
+                const int64_t room = (line.startSample - s.readIndex[k] - 2) / 2;
+                if (room < 1)
+                    return 0;
+                stretch = (int) std::min<int64_t> ({ stretch, room, silentStretchMost });
+                taps[k] = silence;
+            }
+        }
+        return std::max (stretch, 0);
+    }
+
+    /** The heads' phases, indexes and samples moved on past a stretch. */
+    static void finishStretch (PitchShifter& s, int64_t n, int stretch, const int (&slotBefore)[2]) noexcept
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            s.window[k].phase += stretch;
+            s.headPhase[k] += stretch;
+            s.readIndex[k] += s.readSlot[k] - slotBefore[k];
+            s.nextSample[k] = n + stretch;
+        }
+    }
+
     /** PitchShifter::readRuns. */
     static void readRuns (PitchShifter& left, const LineView& leftLine, float* leftOut,
                           PitchShifter& right, const LineView& rightLine, float* rightOut,
@@ -395,8 +443,8 @@ struct ShifterRun
             const int64_t n = n0 + j;
             const float* leftTaps[2] {};
             const float* rightTaps[2] {};
-            const int stretch = std::min (left.stretchFrom (leftLine, n, count - j, leftTaps),
-                                          right.stretchFrom (rightLine, n, count - j, rightTaps));
+            const int stretch = std::min (stretchFrom (left, leftLine, n, count - j, leftTaps),
+                                          stretchFrom (right, rightLine, n, count - j, rightTaps));
             if (stretch < 1)
             {
                 leftOut[j] = read (left, leftLine, n);
@@ -408,10 +456,20 @@ struct ShifterRun
             const int leftBefore[2] { left.readSlot[0], left.readSlot[1] };
             const int rightBefore[2] { right.readSlot[0], right.readSlot[1] };
             readStretch (left, leftTaps, leftOut + j, right, rightTaps, rightOut + j, stretch);
-            left.finishStretch (n, stretch, leftBefore);
-            right.finishStretch (n, stretch, rightBefore);
+            finishStretch (left, n, stretch, leftBefore);
+            finishStretch (right, n, stretch, rightBefore);
             j += stretch;
         }
+    }
+
+    /** PitchShifter::readPiece: the lines hold the samples before n0. */
+    static void readPiece (PitchShifter& left, const LineView& leftLine, float* leftOut,
+                           PitchShifter& right, const LineView& rightLine, float* rightOut,
+                           int64_t n0, int count) noexcept
+    {
+        readRuns (left, leftLine, leftOut, right, rightLine, rightOut, n0, count);
+        searchAhead (left, leftLine, n0 + count, n0 - 1, false);
+        searchAhead (right, rightLine, n0 + count, n0 - 1, true);
     }
 
     /** PitchShifter::reseedHead: the search under way for this head and sample, finished, or a
@@ -419,7 +477,8 @@ struct ShifterRun
     static void reseed (PitchShifter& s, int k, const LineView& line, int64_t n) noexcept;
 
     /** Takes the next reseed's search on by the share of it that falls on the samples up to
-        `next`, where the line is written as far as `written`. */
+        `next`, where the line is written as far as `written`; the second of a voice's shifters
+        takes its steps between the first's. */
     static void searchAhead (PitchShifter& s, const LineView& line, int64_t next, int64_t written, bool second) noexcept;
 
     static void beginSearch (PitchShifter& s, int k, const LineView& line, int64_t n) noexcept;
@@ -427,6 +486,8 @@ struct ShifterRun
     static void gatherFirst (PitchShifter& s, const LineView& line) noexcept;
     /** The energies of the search's reference and first candidate (a silent reference: done). */
     static void measureSearch (PitchShifter& s, const LineView& line) noexcept;
+    /** The candidates' samples from candidates[need] up to those gathered already. */
+    static void gatherCandidates (PitchShifter& s, const LineView& line, int need) noexcept;
     static void advanceSearch (PitchShifter& s, const LineView& line, int until) noexcept;
     /** The fine sums taken on by up to `count` samples of the match window (all of them where
         the candidates cannot be summed side by side). */

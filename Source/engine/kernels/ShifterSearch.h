@@ -151,6 +151,26 @@ void ShifterRun<A>::measureSearch (PitchShifter& s, const LineView& line) noexce
 }
 
 template <class A>
+void ShifterRun<A>::gatherCandidates (PitchShifter& s, const LineView& line, int need) noexcept
+{
+    auto& p = s.pending;
+    if (need >= p.gathered)
+        return;
+    const int st = s.stride;
+    const int64_t first = p.base + (int64_t) need * st;
+    if (first >= line.startSample)
+    {
+        const int slot = p.baseSlot + need * st; // need st < the line's size
+        s.gatherLive (line, slot < line.size ? slot : slot - line.size, st, p.gathered - need, s.candidates + need);
+    }
+    else
+    {
+        s.gather (line, first, st, p.gathered - need, s.candidates + need);
+    }
+    p.gathered = need;
+}
+
+template <class A>
 void ShifterRun<A>::advanceSearch (PitchShifter& s, const LineView& line, int until) noexcept
 {
     using V = Heads;
@@ -167,21 +187,7 @@ void ShifterRun<A>::advanceSearch (PitchShifter& s, const LineView& line, int un
     // The samples of the candidates up to the last this call may reach (four at a time may pass
     // `until` by three), gathered where they are not yet.
     const int reached = until > coarseSteps ? coarseSteps : std::min (coarseSteps, until + 3);
-    const int need = coarseSteps - reached;
-    if (need < p.gathered)
-    {
-        const int64_t first = p.base + (int64_t) need * st;
-        if (first >= line.startSample)
-        {
-            const int slot = p.baseSlot + need * st; // need st < the line's size
-            s.gatherLive (line, slot < line.size ? slot : slot - line.size, st, p.gathered - need, s.candidates + need);
-        }
-        else
-        {
-            s.gather (line, first, st, p.gathered - need, s.candidates + need);
-        }
-        p.gathered = need;
-    }
+    gatherCandidates (s, line, coarseSteps - reached);
 
     const float* const candidates = s.candidates;
     const float* const reference = s.reference;
@@ -364,6 +370,7 @@ void ShifterRun<A>::searchAhead (PitchShifter& s, const LineView& line, int64_t 
     auto& p = s.pending;
     constexpr int quantum = 16;
     constexpr int fineStretch = 96;
+    constexpr int gatherStretch = 160; // candidates' samples gathered in one pass (the processor streams them)
     if (p.at == at && p.head == k)
     {
         if (p.chosen || next < p.nextDue)
@@ -375,7 +382,8 @@ void ShifterRun<A>::searchAhead (PitchShifter& s, const LineView& line, int64_t 
         // half a step after the first's.
         const int64_t window = std::max (1, span * 3 / 4);
         const int coarseTotal = s.search / s.stride + 1;
-        const int steps = 3 + (coarseTotal + quantum - 1) / quantum + (s.match + fineStretch - 1) / fineStretch;
+        const int gatherSteps = (coarseTotal - 1 + gatherStretch - 1) / gatherStretch;
+        const int steps = 3 + gatherSteps + (coarseTotal + quantum - 1) / quantum + (s.match + fineStretch - 1) / fineStretch;
         const int64_t lag = second ? window / (2 * steps) : 0;
         if (next - from <= lag)
             return;
@@ -417,6 +425,10 @@ void ShifterRun<A>::searchAhead (PitchShifter& s, const LineView& line, int64_t 
         {
             measureSearch (s, line);
             p.chosen = p.silent; // a silent reference: the head goes back to the centre
+        }
+        else if (p.gathered > 0)
+        {
+            gatherCandidates (s, line, std::max (0, p.gathered - gatherStretch));
         }
         else if (p.next < coarseTotal)
         {
