@@ -44,7 +44,6 @@ void EchoEngine::prepare (double newSampleRate, int chunk)
     matchLength = (int) std::max (1L, std::lround (0.0058 * sr));
     matchStride = (int) std::max (1L, std::lround (sr / 22050.0));
 
-    grainWindows.prepare (grainLength);
 
     context.inputRing = inputRing.data();
     context.ringSize = ringSize;
@@ -55,7 +54,6 @@ void EchoEngine::prepare (double newSampleRate, int chunk)
     context.matchLength = matchLength;
     context.matchStride = matchStride;
     context.sampleRate = sr;
-    context.grainWindows = &grainWindows;
     context.scratch = voiceScratch.data();
     context.scratchLength = maxChunk;
 
@@ -296,7 +294,6 @@ std::size_t EchoEngine::memoryBytes() const noexcept
     std::size_t bytes = sizeof (*this) - sizeof (voices);
     bytes += (monoScratch.capacity() + inputRing.capacity() + envelopeScratch.capacity()
               + wetLeft.capacity() + wetRight.capacity() + voiceScratch.capacity()) * sizeof (float);
-    bytes += (grainWindows.re.capacity() + grainWindows.im.capacity() + grainWindows.pairs.capacity()) * sizeof (double);
     for (const auto& voice : voices)
         bytes += voice.memoryBytes();
     return bytes;

@@ -96,7 +96,6 @@ private:
     std::vector<float> envelopeScratch;
     std::vector<float> wetLeft, wetRight;
     std::vector<float> voiceScratch; // working lanes of the voice being run
-    GrainWindows grainWindows;       // the pitched voices' grain windows
     VoiceContext context;
 
     // Values that follow from the tempo, the gear and the blend, kept from chunk to chunk while

@@ -49,10 +49,7 @@ void EchoVoice::start (int gear, double bpm, int64_t now) noexcept
     if (pitched)
     {
         for (auto& shifter : shifters)
-        {
             shifter.setup (row.semitones, delaySamples, ctx.grainLength, ctx.searchLength, ctx.matchLength, ctx.matchStride);
-            shifter.windows = ctx.grainWindows;
-        }
 
         // How much nearer than the delay the shifters may read or search: their heads stay within
         // half the search span and a grain's drift of the centre offset, plus the match window and

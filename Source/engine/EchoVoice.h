@@ -25,7 +25,6 @@ struct VoiceContext
     int matchLength = 1;
     int matchStride = 1;
     double sampleRate = 44100.0;
-    const GrainWindows* grainWindows = nullptr; // the pitch shifters' windows for grainLength
     float* scratch = nullptr;     // scratchLanes x scratchLength floats, reused by each voice in turn
     int scratchLength = 0;
     static constexpr int scratchLanes = 8;

@@ -7,30 +7,6 @@
 namespace corvane
 {
 
-void GrainWindows::prepare (int grainLength)
-{
-    grain = grainLength < 2 ? 2 : (grainLength & ~1);
-    re.assign ((size_t) grain + 1, 0.0);
-    im.assign ((size_t) grain + 1, 0.0);
-    pairs.assign (2 * ((size_t) grain + 1), 0.0);
-
-    HannPhasor phasor;
-    phasor.reset (0, grain);
-    for (int p = 0; p <= grain; ++p)
-    {
-        re[(size_t) p] = phasor.re;
-        im[(size_t) p] = phasor.im;
-        phasor.next();
-    }
-    for (int p = 0; p <= grain; ++p)
-    {
-        // As the reads form them: 0.5 - 0.5 re.
-        const int q = (p + grain / 2) % grain;
-        pairs[2 * (size_t) p] = 0.5 - 0.5 * re[(size_t) p];
-        pairs[2 * (size_t) p + 1] = 0.5 - 0.5 * re[(size_t) q];
-    }
-}
-
 void HannPhasor::reset (int newPhase, int newLength) noexcept
 {
     constexpr double twoPi = 6.283185307179586476925286766559;
@@ -84,7 +60,6 @@ void PitchShifter::placeHead (int k, const LineView& line, int64_t n) noexcept
     const int64_t slot = readIndex[k] % line.size;
     readSlot[k] = (int) (slot < 0 ? slot + line.size : slot);
     window[k].reset (headPhase[k], grain);
-    fromGrainStart[k] = headPhase[k] == 0;
     nextSample[k] = n;
     placedSize = line.size;
 }

@@ -44,19 +44,6 @@ struct HannPhasor
     int length = 0;
 };
 
-/** A grain's window as a head's phasor steps it from the grain's start (HannPhasor reset to phase
-    0, then rotated one sample at a time): the same numbers every grain, so they are worked out once.
-    The 256-bit reads take them from here instead of rotating four phasors a sample. */
-struct GrainWindows
-{
-    /** For a shifter's grain length (even, 2 or more). Allocates. */
-    void prepare (int grainLength);
-
-    int grain = 0;
-    std::vector<double> re, im;  // the phasor at phases 0 .. grain
-    std::vector<double> pairs;   // at 2 p: the window at phase p and at phase (p + grain / 2) mod grain
-};
-
 /** Two-head granular pitch shifter reading a voice's delay line (the reverse gear). */
 class PitchShifter
 {
@@ -86,10 +73,6 @@ public:
 
     /** Picks a new start offset for head k and restarts its grain. */
     void reseedHead (int k, const LineView& line, int64_t n) noexcept;
-
-    /** The windows of this grain length, shared by the voices of an engine; null: the phasors step
-        them. */
-    const GrainWindows* windows = nullptr;
 
     double rate = 0.0;
     double centreOffset = 0.0;
@@ -143,7 +126,6 @@ private:
     int readSlot[2] {};
     int64_t nextSample[2] { -1, -1 };
     int placedSize = 0;
-    bool fromGrainStart[2] {}; // the head's phasor was placed at phase 0: its values are those of `windows`
 
     float candidates[scratchCapacity] {};
     float reference[scratchCapacity / 2] {};

@@ -93,7 +93,6 @@ struct Rig
 struct VoiceBench
 {
     std::vector<float> ring, scratch;
-    GrainWindows windows; // as the engine shares them among its voices
     VoiceContext context;
 
     explicit VoiceBench (double sr = 48000.0, int chunk = 512)
@@ -111,8 +110,6 @@ struct VoiceBench
         context.sampleRate = sr;
         context.scratch = scratch.data();
         context.scratchLength = chunk;
-        windows.prepare (context.grainLength);
-        context.grainWindows = &windows;
     }
 
     /** Writes an input sample at absolute index n. */

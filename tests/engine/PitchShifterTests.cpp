@@ -406,26 +406,21 @@ TEST (PitchShifter, RunsOfReadsGiveEachReadBitForBit)
     {
         double sr;
         int64_t start;
-        bool leftOver, sharedWindows;
+        bool leftOver;
     };
-    const Case cases[] = { { 44100.0, 98765, false, false }, { 96000.0, 98765, false, true }, { 44100.0, 98765, true, true },
-                           { 48000.0, 0, true, false }, { 48000.0, 0, true, true } };
+    const Case cases[] = { { 44100.0, 98765, false }, { 96000.0, 98765, false }, { 44100.0, 98765, true }, { 48000.0, 0, true } };
     for (bool wideAllowed : { false, true })
     for (const auto& c : cases)
     {
         const wide::ScopedAllow width (wideAllowed);
         const double sr = c.sr;
         SCOPED_TRACE (testing::Message() << sr << (wide::inUse() ? " Hz, 256-bit" : " Hz, 128-bit") << ", start " << c.start
-                                         << (c.leftOver ? ", lines not clean" : "") << (c.sharedWindows ? ", windows from a table" : ""));
+                                         << (c.leftOver ? ", lines not clean" : ""));
         const int delay = (int) std::lround (0.25 * sr);
         const int lineSize = delay + (int) (0.05 * sr);
         const int64_t start = c.start;
         ShiftedLine stepLeft (sr, delay, lineSize, start), stepRight (sr, delay, lineSize, start);
         ShiftedLine pairLeft (sr, delay, lineSize, start), pairRight (sr, delay, lineSize, start);
-        GrainWindows windows;
-        windows.prepare (grainSizesFor (sr).grain);
-        if (c.sharedWindows)
-            pairLeft.shifter.windows = pairRight.shifter.windows = &windows;
         if (c.leftOver)
             for (auto* line : { &stepLeft, &stepRight, &pairLeft, &pairRight })
                 for (size_t i = 0; i < line->buffer.size(); ++i)

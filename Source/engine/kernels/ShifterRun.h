@@ -313,58 +313,28 @@ struct ShifterRun
             head0 = h0, head1 = h1, head2 = h2, head3 = h3;
         };
 
-        // The windows from the table of a grain's windows where every head's phasor started at its
-        // grain's start and the heads stand half a grain apart, the left and right ones at the same
-        // phases; else the phasors step on.
-        const GrainWindows* const table = left.windows;
-        const int g = left.grain, p0 = left.window[0].phase, p1 = left.window[1].phase;
-        const int halfAhead = p0 + g / 2 < g ? p0 + g / 2 : p0 + g / 2 - g; // (p0 + g / 2) mod g, for 0 <= p0 < g
-        const bool tabled = table != nullptr && right.windows == table && table->grain == g && right.grain == g
-                            && left.fromGrainStart[0] && left.fromGrainStart[1] && right.fromGrainStart[0] && right.fromGrainStart[1]
-                            && right.window[0].phase == p0 && right.window[1].phase == p1 && p0 >= 0 && p1 == halfAhead
-                            && p0 + stretch <= g && p1 + stretch <= g;
+        // The windows 0.5 - 0.5 re of the heads' phasors, which step on a sample at a time.
+        V re[registers], im[registers], stepRe[registers], stepIm[registers];
+        for (int r = 0; r < registers; ++r)
+        {
+            re[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].re; }, r);
+            im[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].im; }, r);
+            stepRe[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].stepRe; }, r);
+            stepIm[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].stepIm; }, r);
+        }
+        readAll ([&] (V (&w)[registers], int) {
+            for (int r = 0; r < registers; ++r)
+            {
+                w[r] = windowOf (re[r]);
+                rotate (re[r], im[r], stepRe[r], stepIm[r]);
+            }
+        });
 
         alignas (32) double reOut[4], imOut[4], fractionOut[4];
-        if (tabled)
+        for (int r = 0; r < registers; ++r)
         {
-            // The windows at the two phases, for each shifter's two heads.
-            const double* const pairs = table->pairs.data() + 2 * (size_t) p0;
-            readAll ([pairs] (V (&w)[registers], int i) {
-                const double* const pair = pairs + 2 * i;
-                if constexpr (per == 2)
-                    w[0] = w[1] = V::load_unaligned (pair);
-                else
-                    w[0] = xsimd::swizzle (V::load_unaligned (pair), xsimd::batch_constant<xsimd::batch<uint64_t, A>, 0, 1, 0, 1> {});
-            });
-            for (int k = 0; k < 4; ++k)
-            {
-                const size_t end = (size_t) ((k & 1) == 0 ? p0 : p1) + (size_t) stretch;
-                reOut[k] = table->re[end];
-                imOut[k] = table->im[end];
-            }
-        }
-        else
-        {
-            V re[registers], im[registers], stepRe[registers], stepIm[registers];
-            for (int r = 0; r < registers; ++r)
-            {
-                re[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].re; }, r);
-                im[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].im; }, r);
-                stepRe[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].stepRe; }, r);
-                stepIm[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].stepIm; }, r);
-            }
-            readAll ([&] (V (&w)[registers], int) {
-                for (int r = 0; r < registers; ++r)
-                {
-                    w[r] = windowOf (re[r]);
-                    rotate (re[r], im[r], stepRe[r], stepIm[r]);
-                }
-            });
-            for (int r = 0; r < registers; ++r)
-            {
-                re[r].store_aligned (reOut + r * per);
-                im[r].store_aligned (imOut + r * per);
-            }
+            re[r].store_aligned (reOut + r * per);
+            im[r].store_aligned (imOut + r * per);
         }
         for (int r = 0; r < registers; ++r)
             fractions[r].store_aligned (fractionOut + r * per);

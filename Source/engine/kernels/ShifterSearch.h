@@ -214,7 +214,8 @@ void ShifterRun<A>::advanceSearch (PitchShifter& s, const LineView& line, int un
     for (; a + 3 <= coarseSteps && a < until; a += 4)
     {
         float products[4];
-        alignas (32) double energies[4], scores[4];
+        double energies[4];
+        alignas (32) double scores[4];
         search::dots<A, 4> (candidates + coarseSteps - a, reference, matchTaps, products);
         for (int g = 0; g < 4; ++g)
         {
@@ -223,8 +224,19 @@ void ShifterRun<A>::advanceSearch (PitchShifter& s, const LineView& line, int un
         }
         for (int pair = 0; pair < 4; pair += per)
         {
-            const V c = V::load_unaligned (products + pair);
-            const V qq = simd::greaterOf (V::load_aligned (energies + pair), V (0.0)) + V (PitchShifter::energyFloor);
+            // Put together in registers (loading values just stored one by one waits for the stores).
+            V c, e;
+            if constexpr (per == 4)
+            {
+                c = V { (double) products[0], (double) products[1], (double) products[2], (double) products[3] };
+                e = V { energies[0], energies[1], energies[2], energies[3] };
+            }
+            else
+            {
+                c = V { (double) products[pair], (double) products[pair + 1] };
+                e = V { energies[pair], energies[pair + 1] };
+            }
+            const V qq = simd::greaterOf (e, V (0.0)) + V (PitchShifter::energyFloor);
             const V score = c / xsimd::sqrt (qq) * V (inverseRootE) - V::load_unaligned (s.penalties + a + pair);
             score.store_aligned (scores + pair);
         }
