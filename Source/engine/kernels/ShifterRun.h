@@ -219,100 +219,6 @@ struct ShifterRun
         const float *head0 = leftTaps[0], *head1 = leftTaps[1], *head2 = rightTaps[0], *head3 = rightTaps[1];
         using Steps = xsimd::batch<int64_t, A>;
 
-        // The stretch sample by sample, the four heads under the windows that windows (w, i) gives
-        // for sample i; the fractions and read addresses step on. The loop works on copies of its
-        // own of what it steps (not reached through references), so that they stay in registers.
-        const auto readAll = [&] (auto&& windows) {
-            V fraction[registers];
-            for (int r = 0; r < registers; ++r)
-                fraction[r] = fractions[r];
-            const float *h0 = head0, *h1 = head1, *h2 = head2, *h3 = head3;
-            float* const outLeft = leftOut;
-            float* const outRight = rightOut;
-            const int count = stretch;
-
-            // One sample: each head's read under its window, in `products`.
-            const auto sample = [&] (int i, V (&products)[registers]) {
-                V w[registers];
-                windows (w, i);
-
-                alignas (32) int64_t steps[4];
-                const float* const head[4] { h0, h1, h2, h3 };
-                for (int r = 0; r < registers; ++r)
-                {
-                    V a, b, c, d;
-                    taps (head + r * per, a, b, c, d);
-                    const V y = interpolate (a, b, c, d, fraction[r]);
-
-                    const V stepped = fraction[r] + rates[r];
-                    const auto carry = stepped >= V (1.0);
-                    fraction[r] = xsimd::select (carry, stepped - V (1.0), stepped);
-                    // A carried lane's mask is all ones, -1 as an integer: that head steps two samples.
-                    const V carryBits = xsimd::bitwise_cast (carry);
-                    (Steps (1) - xsimd::bitwise_cast<Steps> (carryBits)).store_aligned (steps + r * per);
-                    products[r] = y * w[r];
-                }
-                h0 += steps[0];
-                h1 += steps[1];
-                h2 += steps[2];
-                h3 += steps[3];
-            };
-
-            // Each shifter's two heads summed (left head 0 + left head 1, right head 0 + right
-            // head 1), two samples at a time: sums holds left i, left i + 1, right i, right i + 1.
-            const auto store = [&] (int i, const double (&sums)[4]) {
-                outLeft[i] = (float) sums[0];
-                outLeft[i + 1] = (float) sums[1];
-                outRight[i] = (float) sums[2];
-                outRight[i + 1] = (float) sums[3];
-            };
-            int i = 0;
-            for (; i + 2 <= count; i += 2)
-            {
-                V first[registers], second[registers];
-                sample (i, first);
-                sample (i + 1, second);
-                alignas (32) double sums[4];
-                if constexpr (registers == 2)
-                {
-                    sums[0] = xsimd::hadd (first[0]);
-                    sums[1] = xsimd::hadd (second[0]);
-                    sums[2] = xsimd::hadd (first[1]);
-                    sums[3] = xsimd::hadd (second[1]);
-                }
-                else
-                {
-                    // Lanes 0 + 1 and 2 + 3 of each sample; the first's in lanes 0 and 2, the
-                    // second's in lanes 1 and 3.
-                    const auto swapped = xsimd::batch_constant<xsimd::batch<uint64_t, A>, 1, 0, 3, 2> {};
-                    const V a = first[0] + xsimd::swizzle (first[0], swapped);
-                    const V b = second[0] + xsimd::swizzle (second[0], swapped);
-                    xsimd::select (xsimd::batch_bool_constant<V, true, false, true, false> {}, a, b).store_aligned (sums);
-                }
-                store (i, sums);
-            }
-            if (i < count)
-            {
-                V only[registers];
-                sample (i, only);
-                if constexpr (registers == 2)
-                {
-                    outLeft[i] = (float) xsimd::hadd (only[0]);
-                    outRight[i] = (float) xsimd::hadd (only[1]);
-                }
-                else
-                {
-                    alignas (32) double sums[4];
-                    (only[0] + xsimd::swizzle (only[0], xsimd::batch_constant<xsimd::batch<uint64_t, A>, 1, 0, 3, 2> {})).store_aligned (sums);
-                    outLeft[i] = (float) sums[0];
-                    outRight[i] = (float) sums[2];
-                }
-            }
-            for (int r = 0; r < registers; ++r)
-                fractions[r] = fraction[r];
-            head0 = h0, head1 = h1, head2 = h2, head3 = h3;
-        };
-
         // The windows 0.5 - 0.5 re of the heads' phasors, which step on a sample at a time.
         V re[registers], im[registers], stepRe[registers], stepIm[registers];
         for (int r = 0; r < registers; ++r)
@@ -322,13 +228,89 @@ struct ShifterRun
             stepRe[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].stepRe; }, r);
             stepIm[r] = lanesOf ([] (PitchShifter& s, int k) { return s.window[k].stepIm; }, r);
         }
-        readAll ([&] (V (&w)[registers], int) {
+
+        // The stretch sample by sample. One sample: each head's read under its window, in
+        // `products`; the phasors, the fractions and the read addresses step on.
+        const auto sample = [&] (V (&products)[registers]) {
+            V w[registers];
             for (int r = 0; r < registers; ++r)
             {
                 w[r] = windowOf (re[r]);
                 rotate (re[r], im[r], stepRe[r], stepIm[r]);
             }
-        });
+
+            alignas (32) int64_t steps[4];
+            const float* const head[4] { head0, head1, head2, head3 };
+            for (int r = 0; r < registers; ++r)
+            {
+                V a, b, c, d;
+                taps (head + r * per, a, b, c, d);
+                const V y = interpolate (a, b, c, d, fractions[r]);
+
+                const V stepped = fractions[r] + rates[r];
+                const auto carry = stepped >= V (1.0);
+                fractions[r] = xsimd::select (carry, stepped - V (1.0), stepped);
+                // A carried lane's mask is all ones, -1 as an integer: that head steps two samples.
+                const V carryBits = xsimd::bitwise_cast (carry);
+                (Steps (1) - xsimd::bitwise_cast<Steps> (carryBits)).store_aligned (steps + r * per);
+                products[r] = y * w[r];
+            }
+            head0 += steps[0];
+            head1 += steps[1];
+            head2 += steps[2];
+            head3 += steps[3];
+        };
+
+        // Each shifter's two heads summed (left head 0 + left head 1, right head 0 + right
+        // head 1), two samples at a time: sums holds left i, left i + 1, right i, right i + 1.
+        const auto store = [&] (int i, const double (&sums)[4]) {
+            leftOut[i] = (float) sums[0];
+            leftOut[i + 1] = (float) sums[1];
+            rightOut[i] = (float) sums[2];
+            rightOut[i + 1] = (float) sums[3];
+        };
+        int i = 0;
+        for (; i + 2 <= stretch; i += 2)
+        {
+            V first[registers], second[registers];
+            sample (first);
+            sample (second);
+            alignas (32) double sums[4];
+            if constexpr (registers == 2)
+            {
+                sums[0] = xsimd::hadd (first[0]);
+                sums[1] = xsimd::hadd (second[0]);
+                sums[2] = xsimd::hadd (first[1]);
+                sums[3] = xsimd::hadd (second[1]);
+            }
+            else
+            {
+                // Lanes 0 + 1 and 2 + 3 of each sample; the first's in lanes 0 and 2, the
+                // second's in lanes 1 and 3.
+                const auto swapped = xsimd::batch_constant<xsimd::batch<uint64_t, A>, 1, 0, 3, 2> {};
+                const V a = first[0] + xsimd::swizzle (first[0], swapped);
+                const V b = second[0] + xsimd::swizzle (second[0], swapped);
+                xsimd::select (xsimd::batch_bool_constant<V, true, false, true, false> {}, a, b).store_aligned (sums);
+            }
+            store (i, sums);
+        }
+        if (i < stretch)
+        {
+            V only[registers];
+            sample (only);
+            if constexpr (registers == 2)
+            {
+                leftOut[i] = (float) xsimd::hadd (only[0]);
+                rightOut[i] = (float) xsimd::hadd (only[1]);
+            }
+            else
+            {
+                alignas (32) double sums[4];
+                (only[0] + xsimd::swizzle (only[0], xsimd::batch_constant<xsimd::batch<uint64_t, A>, 1, 0, 3, 2> {})).store_aligned (sums);
+                leftOut[i] = (float) sums[0];
+                rightOut[i] = (float) sums[2];
+            }
+        }
 
         alignas (32) double reOut[4], imOut[4], fractionOut[4];
         for (int r = 0; r < registers; ++r)
